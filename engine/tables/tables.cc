@@ -1,0 +1,64 @@
+#include "engine/tables/tables.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qilvo {
+namespace {
+
+bool Exists(const Table& table, int64_t row, int column) {
+  return row >= 0 && row < RowCount(table) && column >= 0 && column < table.columns();
+}
+
+}  // namespace
+
+void ClearRows(Table& table) { table.rows().clear(); }
+
+int64_t AppendRow(Table& table, Text text) {
+  table.rows().emplace_back();
+  table.rows().back()[0] = std::move(text);
+  return RowCount(table) - 1;
+}
+
+int64_t RowCount(const Table& table) { return static_cast<int64_t>(table.rows().size()); }
+
+const Text& GetCell(const Table& table, int64_t row, int column) {
+  static const Text kEmpty;
+  if (!Exists(table, row, column)) return kEmpty;
+  return table.rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void SetCell(Table& table, int64_t row, int column, Text text) {
+  if (!Exists(table, row, column)) return;
+  table.rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+}
+
+void DeleteRow(Table& table, int64_t row) {
+  if (row < 0 || row >= RowCount(table)) return;
+  table.rows().erase(table.rows().begin() + row);
+}
+
+void DeleteRowsIf(Table& table, const std::function<bool(const Table::Row&)>& drop) {
+  auto& rows = table.rows();
+  rows.erase(std::remove_if(rows.begin(), rows.end(), drop), rows.end());
+}
+
+int64_t CompareKeysDescending(std::string_view x, std::string_view y) {
+  return static_cast<int64_t>(ParseInt(y)) - ParseInt(x);
+}
+
+void SortRowsByKey(Table& table) {
+  auto& rows = table.rows();
+  if (rows.size() < 2) return;
+  // Keys are read once, before any row moves; equal keys keep their order.
+  std::vector<std::pair<int, std::size_t>> keyed(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) keyed[i] = {ParseInt(rows[i][1]), i};
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Table::Row> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& k : keyed) sorted.push_back(std::move(rows[k.second]));
+  rows = std::move(sorted);
+}
+
+}  // namespace qilvo

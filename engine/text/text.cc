@@ -1,0 +1,220 @@
+#include "engine/text/text.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace qilvo {
+namespace {
+
+char FoldByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+bool EqualsFolded(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (FoldByte(a[i]) != FoldByte(b[i])) return false;
+  }
+  return true;
+}
+
+// Start of the next character after the one at `i`: a lead byte takes its
+// follower with it. May step one past the end for a lone final lead byte,
+// which the callers treat as the end.
+std::size_t NextCandidate(std::string_view text, std::size_t i) {
+  return i + (IsLeadByte(text[i]) ? 2 : 1);
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int64_t FindFirst(std::string_view text, std::string_view sought) {
+  if (sought.empty()) return text.empty() ? -1 : 1;
+  const std::size_t n = text.size(), m = sought.size();
+  if (m > n) return -1;
+  const char first = FoldByte(sought[0]);
+  for (std::size_t p = 0; p + m <= n; p = NextCandidate(text, p)) {
+    if (FoldByte(text[p]) == first && EqualsFolded(text.data() + p, sought.data(), m)) {
+      return static_cast<int64_t>(p) + 1;
+    }
+  }
+  return -1;
+}
+
+int64_t FindLast(std::string_view text, std::string_view sought) {
+  if (sought.empty()) return text.empty() ? -1 : 1;
+  const std::size_t n = text.size(), m = sought.size();
+  if (m > n) return -1;
+  int64_t last = -1;
+  for (std::size_t p = 0; p + m <= n; p = NextCandidate(text, p)) {
+    if (text[p] == sought[0] && std::memcmp(text.data() + p, sought.data(), m) == 0) {
+      last = static_cast<int64_t>(p) + 1;
+    }
+  }
+  return last;
+}
+
+Text LeftBytes(std::string_view text, int64_t n) {
+  if (n <= 0) return Text();
+  if (n >= ByteLength(text)) return Text(text);
+  return Text(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+Text RightBytes(std::string_view text, int64_t n) {
+  if (n <= 0) return Text();
+  if (n >= ByteLength(text)) return Text(text);
+  return Text(text.substr(text.size() - static_cast<std::size_t>(n)));
+}
+
+Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
+  if (text.empty() || old_text.empty()) return Text(text);
+  const std::size_t n = text.size(), m = old_text.size();
+  Text out;
+  out.reserve(n);
+  std::size_t copied = 0;  // text[copied, p) is still to be appended unchanged
+  std::size_t p = 0;
+  while (p + m <= n) {
+    if (text[p] == old_text[0] && std::memcmp(text.data() + p, old_text.data(), m) == 0) {
+      out.append(text, copied, p - copied);
+      out.append(new_text);
+      p += m;
+      copied = p;
+    } else {
+      p = NextCandidate(text, p);
+    }
+  }
+  // The rest, a lone final lead byte included, is kept as it is.
+  if (copied < n) out.append(text, copied, n - copied);
+  return out;
+}
+
+std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter) {
+  std::vector<Text> members;
+  if (text.empty()) return members;
+  if (delimiter.empty()) {
+    members.emplace_back(text);
+    return members;
+  }
+  const std::size_t n = text.size(), m = delimiter.size();
+  std::size_t member_start = 0;
+  std::size_t p = 0;
+  while (p + m <= n) {
+    if (text[p] == delimiter[0] && std::memcmp(text.data() + p, delimiter.data(), m) == 0) {
+      members.emplace_back(text.substr(member_start, p - member_start));
+      p += m;
+      member_start = p;
+    } else {
+      p = NextCandidate(text, p);
+    }
+  }
+  if (member_start < n) members.emplace_back(text.substr(member_start));
+  return members;
+}
+
+double ParseNumber(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // The longest prefix of the form digits [. digits] [e [sign] digits].
+  const std::size_t begin = i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  std::size_t end = i;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < n && IsDigit(text[j])) {
+      while (j < n && IsDigit(text[j])) ++j;
+      end = j;
+    }
+  }
+  double value = 0.0;
+  // from_chars reads the C form whatever the process locale; out-of-range
+  // exponents leave 0 or give the nearest it reports, never UB.
+  const auto result = std::from_chars(text.data() + begin, text.data() + end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large saturates to infinity, too small to zero.
+    const char* e = static_cast<const char*>(std::memchr(text.data() + begin, 'e', end - begin));
+    if (!e) e = static_cast<const char*>(std::memchr(text.data() + begin, 'E', end - begin));
+    value = (e && e + 1 < text.data() + end && e[1] == '-') ? 0.0 : HUGE_VAL;
+  }
+  return negative ? -value : value;
+}
+
+int ParseInt(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Digits beyond the 32-bit range saturate at INT_MAX or INT_MIN.
+  int64_t value = 0;
+  const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
+  for (; i < n && IsDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) value = limit;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+int IntFloor(double x) {
+  if (!(x > 0)) return 0;  // negative, zero and NaN
+  double whole = std::floor(x);
+  if (x - whole > 0.999999999999) whole += 1;
+  if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(whole);
+}
+
+Text NumberToText(int value) { return NumberToText(static_cast<long long>(value)); }
+Text NumberToText(long value) { return NumberToText(static_cast<long long>(value)); }
+
+Text NumberToText(long long value) {
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return Text(buf, result.ptr);
+}
+
+Text NumberToText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // to_chars with a precision is the "%.13g" form in the C locale.
+  char buf[64];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
+  Text out(buf, result.ptr);
+  // The exponent is written with at least three digits: "1e+13" -> "1e+013".
+  const std::size_t e = out.find('e');
+  if (e != Text::npos) {
+    const std::size_t digits_at = e + 2;  // after "e+" or "e-"
+    const std::size_t digits = out.size() - digits_at;
+    if (digits < 3) out.insert(digits_at, 3 - digits, '0');
+  }
+  return out;
+}
+
+std::vector<unsigned char> TextToBytes(std::string_view text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+Text ByteToText(int byte) {
+  if (byte <= 0 || byte > 255) return Text();
+  return Text(1, static_cast<char>(byte));
+}
+
+}  // namespace qilvo

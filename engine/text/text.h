@@ -1,0 +1,114 @@
+// engine/text/text.h: the byte-text operations every stage of a run uses.
+//
+// Text holds GBK/GB18030 bytes and never a zero byte. Scanning from the first
+// byte of the text at hand, a byte >= 0x80 opens a two-byte character; a lone
+// final one is a character by itself. Positions are 1-based, lengths are
+// bytes, "not found" is -1. Every function is total: odd input gives "", -1
+// or 0, never undefined behaviour, and nothing is read past the end.
+// No state; any thread.
+#ifndef QILVO_ENGINE_TEXT_TEXT_H_
+#define QILVO_ENGINE_TEXT_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qilvo {
+
+using Text = std::string;
+
+// True when `c` opens a two-byte character (byte value 0x80 or more).
+// Takes care of the signed-char trap: compares as unsigned.
+inline bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// Bytes of the character that starts at 0-based `i` of `text`: 2 for a lead
+// byte with a byte after it, else 1.
+inline std::size_t CharWidthAt(std::string_view text, std::size_t i) {
+  return (IsLeadByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+}
+
+// Number of bytes.
+inline int64_t ByteLength(std::string_view text) {
+  return static_cast<int64_t>(text.size());
+}
+
+// The texts joined in the order given.
+template <typename... Parts>
+Text Concatenate(const Parts&... parts) {
+  Text out;
+  out.reserve((std::string_view(parts).size() + ... + 0));
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
+// Exactly the same bytes; letter case counts. Two empty texts are the same.
+inline bool SameText(std::string_view a, std::string_view b) { return a == b; }
+
+// First start of `sought` in `text`, trying only character starts and
+// comparing with ASCII letters folded (A-Z as a-z, at every byte position).
+// Empty `sought`: 1, or -1 when `text` is empty.
+int64_t FindFirst(std::string_view text, std::string_view sought);
+
+// Last start of `sought` in `text`, character starts only, byte for byte;
+// overlaps count ("aa" in "aaa" -> 2). Empty `sought`: as FindFirst.
+int64_t FindLast(std::string_view text, std::string_view sought);
+
+// The first (last) n bytes, whatever the character boundaries; n <= 0 gives
+// "", n at or above the length gives the whole text.
+Text LeftBytes(std::string_view text, int64_t n);
+Text RightBytes(std::string_view text, int64_t n);
+
+// Every occurrence of `old_text` (byte for byte, at character starts, left to
+// right, never overlapping, the new text never searched again) replaced by
+// `new_text`. Empty text or empty `old_text`: the text unchanged. A lone
+// final lead byte is kept.
+Text ReplaceAll(std::string_view text, std::string_view old_text,
+                std::string_view new_text);
+
+// Members between occurrences of `delimiter` (byte for byte, at character
+// starts); members may be empty, but the rest after the last delimiter is a
+// member only when it is not empty. Empty text: no members. Empty delimiter:
+// the whole text as the one member.
+std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter);
+
+// Leading white space, optional sign, digits (and for ParseNumber a point,
+// fraction and exponent); reading stops at the first byte that does not fit.
+// No number at the start gives 0. ParseInt cuts fractions off and saturates
+// at the 32-bit limits.
+double ParseNumber(std::string_view text);
+int ParseInt(std::string_view text);
+
+// Largest integer not above x, where a fraction above 0.999999999999 counts
+// as a whole (100 * 0.29 gives 29). For x >= 0; negative x gives 0, values
+// beyond the 32-bit range saturate.
+int IntFloor(double x);
+
+// Integers in the "%d" form; doubles in the "%.13g" form with an exponent of
+// at least three digits ("1e+013"). Independent of the process locale.
+Text NumberToText(int value);
+Text NumberToText(long value);
+Text NumberToText(long long value);
+Text NumberToText(double value);
+
+// One step of a fixed replacement sequence.
+struct ReplacePair {
+  std::string_view find;
+  std::string_view replace;
+};
+
+// Applies ReplaceAll for each pair in order, each to the result of the one
+// before.
+template <std::size_t N>
+Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
+  for (const ReplacePair& step : steps) text = ReplaceAll(text, step.find, step.replace);
+  return text;
+}
+
+// The bytes of a text, and a one-byte text (byte 0 gives the empty text).
+std::vector<unsigned char> TextToBytes(std::string_view text);
+Text ByteToText(int byte);
+
+}  // namespace qilvo
+
+#endif  // QILVO_ENGINE_TEXT_TEXT_H_
