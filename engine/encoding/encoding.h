@@ -1,0 +1,48 @@
+// engine/encoding/encoding.h: the boundary between the outside world's text
+// (UTF-8, as Qt and files give it) and engine text (GB18030 bytes, which
+// equal GBK for every character GBK has and keep the characters GBK lacks).
+//
+// This is the only place that converts. On the way in every line break (CR
+// LF, lone LF, lone CR) becomes CR LF, as a Windows edit box gives it; on the
+// way out CR LF becomes "\n". Failures exist only here, where bytes come in.
+#ifndef QILVO_ENGINE_ENCODING_ENCODING_H_
+#define QILVO_ENGINE_ENCODING_ENCODING_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/text/text.h"
+
+namespace qilvo {
+
+struct BoundaryError {
+  enum class Kind { kNone, kInvalidUtf8, kNulByte, kUnreadable };
+  Kind kind = Kind::kNone;
+  std::size_t offset = 0;  // first bad byte, 0-based
+  std::string detail;      // file name or OS reason
+  bool ok() const { return kind == Kind::kNone; }
+};
+
+// UTF-8 -> engine text, line breaks made CR LF. A leading byte-order mark is
+// dropped. Invalid UTF-8 (a stray or missing continuation byte, an overlong
+// form, a surrogate, a value above U+10FFFF) or a NUL byte fail with the
+// offset of the first bad byte, counted from the first byte given (a dropped
+// byte-order mark included); on failure *out is empty. The few private-use
+// characters that glibc's GB18030 table leaves without a code become U+FFFD.
+BoundaryError FromUtf8(std::string_view utf8, Text* out);
+
+// GBK/GB18030 bytes taken as they are, line breaks made CR LF. A NUL byte
+// fails with its offset; on failure *out is empty.
+BoundaryError FromGbk(std::string_view gbk, Text* out);
+
+// Engine text -> UTF-8, CR LF made "\n". Never fails: bytes that are not
+// valid GB18030 (a lone lead byte left by a cut, say) become U+FFFD.
+std::string ToUtf8(std::string_view text);
+
+// Engine text -> GBK/GB18030 bytes for output, CR LF made "\n".
+std::string ToGbkOutput(std::string_view text);
+
+}  // namespace qilvo
+
+#endif  // QILVO_ENGINE_ENCODING_ENCODING_H_

@@ -1,0 +1,82 @@
+#include "engine/run/run.h"
+
+#include "engine/keywords/chinese_keywords.h"
+#include "engine/keywords/english_keywords.h"
+#include "engine/keywords/ranking.h"
+#include "engine/run/chinese_text.h"
+#include "engine/run/english_text.h"
+#include "engine/run/sentence_table.h"
+#include "engine/selection/selection.h"
+
+namespace qilvo {
+namespace {
+
+constexpr std::string_view kChineseMarker = "\xB5\xC4";  // 的
+constexpr std::string_view kEnglishMarker = "the";
+constexpr std::string_view kArticle = "\xD4\xAD\xCE\xC4";         // 原文
+constexpr std::string_view kCharsSummary = "\xD7\xD6\xA3\xAC\xD5\xAA\xD2\xAA";  // 字，摘要
+constexpr std::string_view kChars = "\xD7\xD6";                   // 字
+
+void RunChinese(Session& s) {
+  MarkChineseSentences(s);
+  BuildSentenceTable(s);
+  TrimSentenceRows(s, Language::kChinese);
+  RejoinSentences(s);
+  NormaliseChineseKeywordText(s);
+  BuildCharArray(s);
+  ExtractChineseKeywords(s);
+  BoostTitleKeywords(s);
+  SelectChineseSentences(s);
+}
+
+void RunEnglish(Session& s) {
+  MarkEnglishSentences(s);
+  BuildSentenceTable(s);
+  TrimSentenceRows(s, Language::kEnglish);
+  RejoinSentences(s);
+  NormaliseEnglishKeywordText(s);
+  ExtractEnglishKeywords(s);
+  BoostTitleKeywords(s);
+  SelectEnglishSentences(s);
+}
+
+}  // namespace
+
+Language DetectLanguage(std::string_view text) {
+  if (FindFirst(text, kChineseMarker) != -1) return Language::kChinese;
+  if (FindFirst(text, kEnglishMarker) != -1) return Language::kEnglish;
+  return Language::kNone;
+}
+
+Text StatusLine(int64_t article_bytes, int64_t summary_bytes, Language language) {
+  int64_t n = article_bytes, m = summary_bytes;
+  if (language == Language::kChinese) {
+    // Characters, not bytes: a Chinese character takes two bytes.
+    n = IntFloor(static_cast<double>(n) / 2);
+    m = IntFloor(static_cast<double>(m) / 2);
+  }
+  return Concatenate(kArticle, NumberToText(static_cast<long long>(n)), kCharsSummary,
+                     NumberToText(static_cast<long long>(m)), kChars);
+}
+
+Language StartSummary(Session& s) {
+  s.WorkText = s.fields.Read(Field::kContentBox);
+  s.fields.Replace(Field::kSummaryBox, Text());
+  const Language language = DetectLanguage(s.WorkText);
+  if (language == Language::kNone) return language;
+
+  if (language == Language::kChinese) {
+    RunChinese(s);
+  } else {
+    RunEnglish(s);
+  }
+
+  // The article is measured again now: text typed while the run let the
+  // window handle events counts.
+  const int64_t article = ByteLength(s.fields.Read(Field::kContentBox));
+  const int64_t summary = ByteLength(s.fields.Read(Field::kSummaryBox));
+  s.fields.Replace(Field::kStatusLabel, StatusLine(article, summary, language));
+  return language;
+}
+
+}  // namespace qilvo

@@ -1,0 +1,94 @@
+#include "engine/run/sentence_table.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace qilvo {
+namespace {
+
+constexpr int64_t kMinSentenceBytes = 14;  // shorter pieces are not sentences
+
+constexpr std::string_view kOpenFullBracket = "\xA3\xA8";   // （
+constexpr std::string_view kCloseFullBracket = "\xA3\xA9";  // ）
+constexpr std::string_view kFullComma = "\xA3\xAC";         // ，
+
+// The row without its first aside: the text before `open`, then the text
+// after the first `close`. A row whose closing bracket is missing, or comes
+// only before the opening one, is left as it is, so no text is lost or
+// doubled.
+Text RemoveAside(const Text& t, std::string_view open, std::string_view close) {
+  const int64_t p = FindFirst(t, open);
+  if (p == -1) return t;
+  const int64_t q = FindFirst(t, close);
+  if (q <= p) return t;
+  const int64_t length = ByteLength(t);
+  return Concatenate(LeftBytes(t, p - 1), RightBytes(t, length - q - ByteLength(close) + 1));
+}
+
+// The row from the second byte after its first `comma` on, when that comma
+// lies wholly within the first `within` bytes: a short leading clause
+// ("据报道，", "In London, ") says little on its own.
+Text CutLeadingClause(const Text& t, std::string_view comma, int64_t within) {
+  if (FindFirst(LeftBytes(t, within), comma) == -1) return t;
+  const int64_t p = FindFirst(t, comma);
+  return RightBytes(t, ByteLength(t) - p - 1);
+}
+
+}  // namespace
+
+void BuildSentenceTable(Session& s) {
+  Table& table = s.SentenceTable;
+  ClearRows(table);
+  const std::string_view text = s.WorkText;
+
+  // 1. Cut at each mark that starts a character. A mark is never seen across
+  //    two characters, which would cut both of them in half.
+  std::size_t piece_begin = 0;
+  for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) {
+    if (text.compare(p, kSentenceMark.size(), kSentenceMark) != 0) continue;
+    const std::string_view piece = text.substr(piece_begin, p - piece_begin);
+    // 2. Pieces of 14 bytes or more become rows: score "1", ordinal = rows so far.
+    if (ByteLength(piece) >= kMinSentenceBytes) {
+      const int64_t row = AppendRow(table, Text(piece));
+      SetCell(table, row, 2, NumberToText(static_cast<long long>(RowCount(table))));
+      SetCell(table, row, 1, "1");
+    }
+    piece_begin = p + kSentenceMark.size();
+  }
+  // 3. The text after the last mark makes no row.
+
+  // 4. A sentence that repeats an earlier one, byte for byte, is blanked; it
+  //    keeps its row, score and ordinal. The views point into rows that are
+  //    never blanked themselves.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(table.rows().size());
+  for (Table::Row& row : table.rows()) {
+    if (!seen.insert(row[0]).second) row[0].clear();
+  }
+}
+
+void TrimSentenceRows(Session& s, Language language) {
+  for (Table::Row& row : s.SentenceTable.rows()) {
+    Text t = row[0];
+    if (language == Language::kChinese) {
+      // Up to two full-width asides （…）.
+      for (int i = 0; i < 2; ++i) t = RemoveAside(t, kOpenFullBracket, kCloseFullBracket);
+    }
+    // Up to four half-width asides (…).
+    for (int i = 0; i < 4; ++i) t = RemoveAside(t, "(", ")");
+    t = language == Language::kChinese ? CutLeadingClause(t, kFullComma, 10)
+                                       : CutLeadingClause(t, ",", 20);
+    row[0] = std::move(t);
+  }
+}
+
+void RejoinSentences(Session& s) {
+  std::size_t total = 0;
+  for (const Table::Row& row : s.SentenceTable.rows()) total += row[0].size();
+  Text joined;
+  joined.reserve(total);
+  for (const Table::Row& row : s.SentenceTable.rows()) joined += row[0];
+  s.WorkText = ReplaceAll(joined, kSentenceMark, "");
+}
+
+}  // namespace qilvo

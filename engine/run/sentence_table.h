@@ -1,0 +1,25 @@
+// engine/run/sentence_table.h: the table of candidate sentences.
+#ifndef QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
+#define QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
+
+#include "engine/run/session.h"
+
+namespace qilvo {
+
+// The sentence mark 〓 that the marking stages put behind each sentence end.
+inline constexpr std::string_view kSentenceMark = "\xA1\xFE";
+
+// Cuts the marked article at each sentence mark into SentenceTable: pieces
+// of at least 14 bytes become rows (sentence, score "1", ordinal from 1);
+// a row repeating an earlier row's text is blanked. Reads WorkText.
+void BuildSentenceTable(Session& s);
+
+// Drops bracketed asides and a short leading clause from every row.
+void TrimSentenceRows(Session& s, Language language);
+
+// WorkText := the rows' texts joined in table order, marks removed.
+void RejoinSentences(Session& s);
+
+}  // namespace qilvo
+
+#endif  // QILVO_ENGINE_RUN_SENTENCE_TABLE_H_

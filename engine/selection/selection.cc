@@ -1,0 +1,153 @@
+#include "engine/selection/selection.h"
+
+#include <string_view>
+
+namespace qilvo {
+namespace {
+
+constexpr int kScoringKeywords = 6;  // only the six heaviest keywords score
+constexpr double kOrderBase = 999999;
+
+// Chinese shape penalties: a numeral or list mark among the first four bytes
+// marks a list item or a labelled line; some words and a final question
+// mark make a question. Divisors multiply when several tests hold.
+struct Penalty {
+  std::string_view needle;
+  bool in_prefix;  // tested in the first four bytes, else in the whole sentence
+  double divisor;
+};
+constexpr Penalty kChinesePenalties[] = {
+    {"\xD2\xBB", true, 3},              // 1: 一
+    {"\xB6\xFE", true, 3},              // 2: 二
+    {"\xC8\xFD", true, 3},              // 3: 三
+    {"\xCB\xC4", true, 3},              // 4: 四
+    {"\xCE\xE5", true, 3},              // 5: 五
+    {"\xC1\xF9", true, 3},              // 6: 六
+    {"\xC6\xDF", true, 3},              // 7: 七
+    {"\xB0\xCB", true, 3},              // 8: 八
+    {"\xBE\xC5", true, 3},              // 9: 九
+    {"\xCA\xAE", true, 3},              // 10: 十
+    {"\xA1\xA2", true, 3},              // 11: 、
+    {"\xA3\xBA", true, 2},              // 12: ：
+    {"\xCA\xC7\xB7\xF1", false, 2},     // 13: 是否
+    {"\xC8\xE7\xBA\xCE", false, 2},     // 14: 如何
+    {"\xBB\xE1\xB2\xBB\xBB\xE1", false, 2},  // 15: 会不会
+};
+constexpr std::string_view kFullQuestionMark = "\xA3\xBF";  // ？ at the end: divide by 5
+constexpr int64_t kPrefixBytes = 4;
+
+// The summary shows no quotation marks, and a semicolon ends its sentence.
+constexpr ReplacePair kSummaryCleanup[] = {
+    {"\xA1\xB0", ""},          // 1: “
+    {"\xA1\xB1", ""},          // 2: ”
+    {"\x22", ""},              // 3: "
+    {"\xA3\xBB", "\xA1\xA3"},  // 4: ； -> 。
+};
+
+// Divides the stored score of `row` by `divisor`, through its text form.
+void DivideScore(Table& table, int64_t row, double divisor) {
+  SetCell(table, row, 1, NumberToText(ParseNumber(GetCell(table, row, 1)) / divisor));
+}
+
+// 1. Each of the six heaviest keywords found in a sentence adds its weight
+//    once. A missing keyword row reads as an empty keyword of weight 0.
+void ScoreByKeywords(Session& s) {
+  Table& sentences = s.SentenceTable;
+  for (int64_t i = 0; i < RowCount(sentences); ++i) {
+    const Text& sentence = GetCell(sentences, i, 0);
+    for (int j = 0; j < kScoringKeywords; ++j) {
+      if (FindFirst(sentence, GetCell(s.KeywordTable, j, 0)) == -1) continue;
+      const double score = ParseNumber(GetCell(sentences, i, 1)) +
+                           ParseNumber(GetCell(s.KeywordTable, j, 1));
+      SetCell(sentences, i, 1, NumberToText(score));
+    }
+  }
+}
+
+// 3-7. Ranks by the integer part of the score, takes sentences while the
+// running length stays within `bound` bytes (at least one), and writes them
+// into SummaryBox in article order.
+void TakeAndShow(Session& s, int64_t bound) {
+  Table& sentences = s.SentenceTable;
+  SortRowsByKey(sentences);
+
+  // The scan stops at the first sentence that would pass the bound; no
+  // later, shorter one is tried.
+  int64_t count = 0;
+  int64_t running = 0;
+  for (int64_t i = 0; i < RowCount(sentences); ++i) {
+    ++count;
+    running += ByteLength(GetCell(sentences, i, 0));
+    if (running > bound) {
+      --count;
+      break;
+    }
+  }
+  if (count == 0) count = 1;
+
+  // Order keys 999999 - ordinal put the taken sentences back in article order.
+  Table& picks = s.PickTable;
+  ClearRows(picks);
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t row = AppendRow(picks, GetCell(sentences, k, 0));
+    SetCell(picks, row, 1, NumberToText(kOrderBase - ParseNumber(GetCell(sentences, k, 2))));
+  }
+  SortRowsByKey(picks);
+
+  Text summary;
+  for (const Table::Row& row : picks.rows()) summary += row[0];
+  s.fields.Replace(Field::kSummaryBox, ApplyReplacements(std::move(summary), kSummaryCleanup));
+}
+
+}  // namespace
+
+void SelectChineseSentences(Session& s) {
+  ScoreByKeywords(s);
+
+  // 2. Shape penalties.
+  Table& sentences = s.SentenceTable;
+  for (int64_t i = 0; i < RowCount(sentences); ++i) {
+    const Text sentence = GetCell(sentences, i, 0);
+    const Text prefix = LeftBytes(sentence, kPrefixBytes);
+    for (const Penalty& penalty : kChinesePenalties) {
+      if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) {
+        DivideScore(sentences, i, penalty.divisor);
+      }
+    }
+    if (SameText(RightBytes(sentence, 2), kFullQuestionMark)) DivideScore(sentences, i, 5);
+  }
+
+  // 4. The length entry gives characters; the bound is in bytes.
+  int64_t limit = 300;
+  switch (s.fields.LengthIndex()) {
+    case 0: limit = 200; break;
+    case 1: limit = 300; break;
+    case 2: limit = 400; break;
+    case 3: limit = 500; break;
+    default: break;
+  }
+  TakeAndShow(s, 2 * limit);
+}
+
+void SelectEnglishSentences(Session& s) {
+  ScoreByKeywords(s);
+
+  // 2. A question is marked down.
+  Table& sentences = s.SentenceTable;
+  for (int64_t i = 0; i < RowCount(sentences); ++i) {
+    if (SameText(RightBytes(GetCell(sentences, i, 0), 1), "?")) DivideScore(sentences, i, 5);
+  }
+
+  // 4. The length entry gives bytes directly, twice the Chinese figures.
+  int64_t limit = 400;
+  switch (s.fields.LengthIndex()) {
+    case 0: limit = 400; break;
+    case 1: limit = 600; break;
+    case 2: limit = 800; break;
+    case 3: limit = 1000; break;
+    default: break;
+  }
+  TakeAndShow(s, limit);
+}
+
+}  // namespace qilvo
