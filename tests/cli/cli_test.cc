@@ -1,0 +1,539 @@
+// Tests for qilvo-cli: its options, outputs and exit codes through Run with
+// string streams, and the built program where a real file or pipe matters.
+//
+// The tests hold for any summary: they check exit codes, the shape of the
+// output, the status line's figures against the output itself, and the error
+// messages, never the summary's wording.
+#include "cli/cli.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/encoding/encoding.h"
+
+namespace qilvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two short articles, each line ending in a lone LF. As engine text (GBK,
+// CR LF) the Chinese one is 76 bytes and the English one 73.
+constexpr std::string_view kChinese =
+    "新桥今天的通车仪式吸引了许多市民。\n市长表示，这座桥将缩短两岸的通勤时间。\n";
+constexpr std::string_view kEnglish =
+    "The new bridge opened on Monday.\nThe mayor said it would cut commutes.\n";
+constexpr std::string_view kNeither = "Un pont neuf a ouvert lundi.\n";
+constexpr std::string_view kChineseTitle = "新桥通车";
+
+// Engine text (GBK, CR LF breaks) of a UTF-8 text.
+Text Gbk(std::string_view utf8) {
+  Text t;
+  EXPECT_TRUE(FromUtf8(utf8, &t).ok());
+  return t;
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+Result RunCli(const std::vector<std::string>& args, std::string_view stdin_text = "") {
+  std::vector<std::string> storage = {"qilvo-cli"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::istringstream in{std::string(stdin_text)};
+  std::ostringstream out, err;
+  Result r;
+  r.code = Run(static_cast<int>(storage.size()), argv.data(), in, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(s.substr(start, nl - start));
+  }
+  EXPECT_EQ(start, s.size()) << "output does not end in a line break";
+  return lines;
+}
+
+// A message is one line starting with the tool's name.
+void ExpectOneLineMessage(const std::string& err) {
+  EXPECT_TRUE(err.starts_with("qilvo-cli: ")) << err;
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// Reads `figure` from the front of `s`: one or more digits.
+bool TakeFigure(std::string_view& s, long* figure) {
+  std::size_t n = 0;
+  while (n < s.size() && n < 9 && s[n] >= '0' && s[n] <= '9') ++n;
+  if (n == 0) return false;
+  *figure = std::stol(std::string(s.substr(0, n)));
+  s.remove_prefix(n);
+  return true;
+}
+
+bool TakeWord(std::string_view& s, std::string_view word) {
+  if (!s.starts_with(word)) return false;
+  s.remove_prefix(word.size());
+  return true;
+}
+
+// "原文" N "字，摘要" M "字", with its two figures.
+bool ParseStatusLine(std::string_view s, long* n, long* m) {
+  return TakeWord(s, "原文") && TakeFigure(s, n) && TakeWord(s, "字，摘要") && TakeFigure(s, m) &&
+         TakeWord(s, "字") && s.empty();
+}
+
+// Files for the tests, in a folder of their own that is removed at the end.
+class CliTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ =
+        new fs::path(fs::temp_directory_path() / ("qilvo_cli_test_" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    Write("zh.txt", kChinese);
+    Write("zh_gbk.txt", ToGbkOutput(Gbk(kChinese)));  // lone LFs, as zh.txt
+    Write("zh_bom.txt", "\xEF\xBB\xBF" + std::string(kChinese));
+    Write("en.txt", kEnglish);
+    Write("empty.txt", "");
+    Write("latin1.txt", "The caf\xE9 opened.\n");  // é in Latin-1, byte 7
+    Write("nul.txt", std::string("The end\0", 8));
+    Write("title.txt", kChineseTitle);
+    Write("title_gbk.txt", Gbk(kChineseTitle));
+    Write("title_nul.txt", std::string("ab\0", 3));
+    fs::create_directories(*dir_ / "folder");
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  static std::string Path(const std::string& name) { return (*dir_ / name).string(); }
+  static void Write(const std::string& name, std::string_view bytes) {
+    std::ofstream f(*dir_ / name, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  static fs::path* dir_;
+};
+fs::path* CliTest::dir_ = nullptr;
+
+TEST_F(CliTest, RecognisedTextGivesThreeLines) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string_view stdin_text;
+    bool gbk_output;
+  };
+  const Case kCases[] = {
+      {"Chinese on standard input", {}, kChinese, false},
+      {"English on standard input, named -", {"-"}, kEnglish, false},
+      {"Chinese file", {Path("zh.txt")}, "", false},
+      {"English file, longest summary", {"--length", "500", Path("en.txt")}, "", false},
+      {"Chinese file with a byte-order mark", {Path("zh_bom.txt")}, "", false},
+      {"GBK file", {"--encoding", "gbk", Path("zh_gbk.txt")}, "", true},
+      {"headline argument", {"--title", std::string(kChineseTitle), Path("zh.txt")}, "", false},
+      {"headline file", {"--title-file", Path("title.txt"), "--length=300"}, kChinese, false},
+      {"GBK headline file",
+       {"--encoding", "gbk", "--title-file", Path("title_gbk.txt"), Path("zh_gbk.txt")},
+       "",
+       true},
+      {"option values in capitals", {"--encoding", "UTF-8", "--format", "TEXT"}, kEnglish, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli(c.args, c.stdin_text);
+    EXPECT_EQ(r.code, kExitSummarised);
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string status = c.gbk_output ? ToUtf8(lines[2]) : lines[2];
+    long n, m;
+    EXPECT_TRUE(ParseStatusLine(status, &n, &m)) << status;
+  }
+}
+
+// N and M are byte counts of article and summary as the engine holds them:
+// GBK with CR LF breaks, halved for Chinese. The summary is the first line
+// of GBK output, so its size gives M whatever the summary says.
+TEST_F(CliTest, StatusLineCountsArticleAndSummary) {
+  struct Case {
+    const char* why;
+    std::string file;
+    long article_figure;
+    int summary_divisor;
+  };
+  const Case kCases[] = {
+      {"Chinese halves the counts, LF counted as CR LF", "zh_gbk.txt", 76 / 2, 2},
+      {"English counts bytes", "en.txt", 73, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli({"--encoding", "gbk", Path(c.file)});
+    ASSERT_EQ(r.code, kExitSummarised) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    long n = -1, m = -1;
+    ASSERT_TRUE(ParseStatusLine(ToUtf8(lines[2]), &n, &m)) << ToUtf8(lines[2]);
+    EXPECT_EQ(n, c.article_figure);
+    EXPECT_EQ(m, static_cast<long>(lines[0].size()) / c.summary_divisor);
+  }
+}
+
+TEST_F(CliTest, OutputEncodingFollowsEncoding) {
+  const Result utf8 = RunCli({Path("zh.txt")});
+  const Result gbk = RunCli({"--encoding", "gbk", Path("zh_gbk.txt")});
+  ASSERT_EQ(utf8.code, kExitSummarised);
+  ASSERT_EQ(gbk.code, kExitSummarised);
+  EXPECT_EQ(gbk.out, ToGbkOutput(Gbk(utf8.out)));
+  EXPECT_NE(gbk.out.find("\xD4\xAD\xCE\xC4"), std::string::npos);  // 原文
+}
+
+TEST_F(CliTest, JsonIsOneLineWithKeysInOrder) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string_view stdin_text;
+    const char* language;
+  };
+  const Case kCases[] = {
+      {"Chinese", {"--format", "json"}, kChinese, "chinese"},
+      {"English", {"--format", "json", "--title", "Bridge opens"}, kEnglish, "english"},
+      {"GBK input still gives UTF-8",
+       {"--format", "json", "--encoding", "gbk", Path("zh_gbk.txt")},
+       "",
+       "chinese"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli(c.args, c.stdin_text);
+    EXPECT_EQ(r.code, kExitSummarised);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(Lines(r.out).size(), 1u);
+    // Compact, and non-ASCII written as itself.
+    EXPECT_TRUE(
+        r.out.starts_with(std::string("{\"language\":\"") + c.language + "\",\"summary\":\""))
+        << r.out;
+    EXPECT_EQ(r.out.find("\\u"), std::string::npos);
+    EXPECT_NE(r.out.find("\"status_line\":\"原文"), std::string::npos);
+
+    const auto j = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : j.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"language", "summary", "keyword_line", "status_line",
+                                              "keywords"}));
+    ASSERT_TRUE(j["keywords"].is_array());
+    for (const auto& k : j["keywords"]) {
+      std::vector<std::string> row_keys;
+      for (const auto& [key, value] : k.items()) row_keys.push_back(key);
+      EXPECT_EQ(row_keys, (std::vector<std::string>{"keyword", "weight"}));
+      EXPECT_TRUE(k["weight"].is_string());
+    }
+  }
+}
+
+// Both formats show the same run: the JSON texts are the text lines.
+TEST_F(CliTest, JsonAndTextAgree) {
+  for (const std::string file : {"zh.txt", "en.txt"}) {
+    SCOPED_TRACE(file);
+    const Result text = RunCli({Path(file)});
+    const Result json = RunCli({"--format", "json", Path(file)});
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 3u);
+    const auto j = nlohmann::ordered_json::parse(json.out);
+    EXPECT_EQ(j["summary"], lines[0]);
+    EXPECT_EQ(j["keyword_line"], lines[1]);
+    EXPECT_EQ(j["status_line"], lines[2]);
+  }
+}
+
+TEST_F(CliTest, NoLanguageExitsOneWithAMessage) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string_view stdin_text;
+    std::string out;
+    std::string err;
+  };
+  const std::string kNoneJson =
+      "{\"language\":\"none\",\"summary\":\"\",\"keyword_line\":\"\",\"status_line\":\"\","
+      "\"keywords\":[]}\n";
+  const Case kCases[] = {
+      {"neither language",
+       {},
+       kNeither,
+       "",
+       "qilvo-cli: standard input: neither Chinese nor English (nothing to summarise)\n"},
+      {"empty file",
+       {Path("empty.txt")},
+       "",
+       "",
+       "qilvo-cli: " + Path("empty.txt") + ": empty article (nothing to summarise)\n"},
+      {"empty standard input",
+       {},
+       "",
+       "",
+       "qilvo-cli: standard input: empty article (nothing to summarise)\n"},
+      {"JSON still prints the object",
+       {"--format", "json"},
+       kNeither,
+       kNoneJson,
+       "qilvo-cli: standard input: neither Chinese nor English (nothing to summarise)\n"},
+      {"a headline does not count",
+       {"--title", "The bridge"},
+       kNeither,
+       "",
+       "qilvo-cli: standard input: neither Chinese nor English (nothing to summarise)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli(c.args, c.stdin_text);
+    EXPECT_EQ(r.code, kExitNoLanguage);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Usage and input errors: exit 2, one line on stderr, nothing on stdout.
+// `err` is the start of the message; where it ends in ")\n" it is all of it.
+TEST_F(CliTest, BadInputExitsTwoWithOneLine) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string_view stdin_text;
+    std::string err;
+  };
+  const std::string zh = Path("zh.txt");
+  const Text gbk_chinese = Gbk(kChinese);
+  const Case kCases[] = {
+      // Arguments.
+      {"length not offered", {"--length", "250"}, kChinese, "qilvo-cli: --length: 250 "},
+      {"length not a number", {"--length", "abc"}, kChinese, "qilvo-cli: --length: abc "},
+      {"unknown encoding", {"--encoding", "utf-16"}, kChinese, "qilvo-cli: --encoding: utf-16 "},
+      {"unknown format", {"--format", "xml"}, kChinese, "qilvo-cli: --format: xml "},
+      {"headline given twice",
+       {"--title", "a", "--title-file", Path("title.txt")},
+       kChinese,
+       "qilvo-cli: --title, --title-file: both given (give the headline one way only)\n"},
+      {"two articles", {zh, zh}, "", "qilvo-cli: " + zh + ": unexpected argument ("},
+      {"unknown option", {"--colour"}, kChinese, "qilvo-cli: --colour: unexpected argument ("},
+      {"option without its value", {"--title"}, kChinese, "qilvo-cli: --title: "},
+      {"both from standard input",
+       {"--title-file", "-"},
+       kChinese,
+       "qilvo-cli: --title-file -: standard input is already the article (give the article as "
+       "FILE)\n"},
+      // Files.
+      {"missing file",
+       {Path("missing.txt")},
+       "",
+       "qilvo-cli: " + Path("missing.txt") + ": no such file (check the name and folder)\n"},
+      {"directory",
+       {Path("folder")},
+       "",
+       "qilvo-cli: " + Path("folder") +
+           ": is a directory (give the article's file, or - for standard input)\n"},
+      {"file that cannot be read",
+       {"/proc/self/mem"},
+       "",
+       "qilvo-cli: /proc/self/mem: cannot read: Input/output error (check the file)\n"},
+      {"missing headline file",
+       {"--title-file", Path("missing.txt"), zh},
+       "",
+       "qilvo-cli: " + Path("missing.txt") + ": no such file (check the name and folder)\n"},
+      // Bytes.
+      {"Latin-1 file",
+       {Path("latin1.txt")},
+       "",
+       "qilvo-cli: " + Path("latin1.txt") +
+           ": invalid UTF-8 at byte 7 (if the file is GBK, try --encoding gbk)\n"},
+      {"GBK file read as UTF-8",
+       {Path("zh_gbk.txt")},
+       "",
+       "qilvo-cli: " + Path("zh_gbk.txt") +
+           ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
+      {"GBK on standard input",
+       {},
+       gbk_chinese,
+       "qilvo-cli: standard input: invalid UTF-8 at byte 0 (if the text is GBK, try --encoding "
+       "gbk)\n"},
+      {"GBK headline read as UTF-8",
+       {"--title-file", Path("title_gbk.txt"), zh},
+       "",
+       "qilvo-cli: " + Path("title_gbk.txt") +
+           ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
+      {"headline argument not UTF-8",
+       {"--title", "ab\xB5\xC4", zh},
+       "",
+       "qilvo-cli: --title: invalid UTF-8 at byte 2 (--title is always UTF-8; for a GBK "
+       "headline use --title-file)\n"},
+      {"NUL in the article",
+       {Path("nul.txt")},
+       "",
+       "qilvo-cli: " + Path("nul.txt") +
+           ": NUL byte at byte 7 (this looks like binary data, not text)\n"},
+      {"NUL in GBK input",
+       {"--encoding", "gbk"},
+       std::string_view("\xB5\xC4\0", 3),
+       "qilvo-cli: standard input: NUL byte at byte 2 (this looks like binary data, not text)\n"},
+      {"NUL in the headline",
+       {"--title-file", Path("title_nul.txt"), zh},
+       "",
+       "qilvo-cli: " + Path("title_nul.txt") +
+           ": NUL byte at byte 2 (this looks like binary data, not text)\n"},
+      {"binary data",
+       {},
+       std::string_view("\x7F"
+                        "ELF\x02\x01\x01\0\0",
+                        9),
+       "qilvo-cli: standard input: NUL byte at byte 7 ("},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli(c.args, c.stdin_text);
+    EXPECT_EQ(r.code, kExitUsage);
+    EXPECT_EQ(r.out, "");
+    ExpectOneLineMessage(r.err);
+    EXPECT_TRUE(r.err.starts_with(c.err)) << "got:  " << r.err << "want: " << c.err;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersionExitZero) {
+  const Result version = RunCli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "qilvo-cli 1.2.0\n");
+  EXPECT_EQ(version.err, "");
+
+  const Result help = RunCli({"--help"}, kChinese);
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option :
+       {"--title", "--title-file", "--length", "--encoding", "--format", "FILE"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  // Help wins over a bad argument and does not read the article.
+  EXPECT_EQ(RunCli({"--help", Path("missing.txt")}).code, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The built program, where the process and its file descriptors matter.
+
+struct ProcessResult {
+  bool exited = false;  // false when a signal ended it
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+  std::string s;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+// Runs qilvo-cli with stdin from `stdin_file` ("" for /dev/null). With
+// `close_stdout` its standard output is a pipe whose reading end is closed
+// before it starts.
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& stdin_file,
+                         bool close_stdout = false) {
+  std::vector<std::string> storage = {QILVO_CLI_PATH};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(::pipe(out_pipe), 0);
+  EXPECT_EQ(::pipe(err_pipe), 0);
+  if (close_stdout) ::close(out_pipe[0]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The default action, whatever this test process inherited, so that a
+    // program that forgot to ignore SIGPIPE dies of it here.
+    ::signal(SIGPIPE, SIG_DFL);
+    const int in = ::open(stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  ProcessResult r;
+  // Outputs here are small enough for the pipes' buffers, so reading them one
+  // after the other cannot block the child.
+  if (!close_stdout) {
+    r.out = ReadAll(out_pipe[0]);
+    ::close(out_pipe[0]);
+  }
+  r.err = ReadAll(err_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exited = WIFEXITED(status);
+  r.code = r.exited ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST_F(CliTest, ProgramReadsRedirectedStandardInput) {
+  const ProcessResult p = RunProgram({"--encoding", "gbk"}, Path("zh_gbk.txt"));
+  const Result r = RunCli({"--encoding", "gbk", Path("zh_gbk.txt")});
+  EXPECT_TRUE(p.exited);
+  EXPECT_EQ(p.code, kExitSummarised);
+  EXPECT_EQ(p.out, r.out);
+  EXPECT_EQ(p.err, "");
+}
+
+TEST_F(CliTest, ProgramReportsExitCodes) {
+  const ProcessResult none = RunProgram({Path("empty.txt")}, "");
+  EXPECT_EQ(none.code, kExitNoLanguage);
+  EXPECT_EQ(none.out, "");
+  const ProcessResult bad = RunProgram({Path("missing.txt")}, "");
+  EXPECT_EQ(bad.code, kExitUsage);
+  EXPECT_EQ(bad.out, "");
+  ExpectOneLineMessage(bad.err);
+}
+
+TEST_F(CliTest, ClosedOutputPipeEndsQuietly) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{Path("zh.txt")},
+                                               {"--format", "json", Path("en.txt")},
+                                               {"--help"}}) {
+    SCOPED_TRACE(args.front());
+    const ProcessResult p = RunProgram(args, "", /*close_stdout=*/true);
+    EXPECT_TRUE(p.exited) << "ended by a signal";
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(p.err, "");
+  }
+}
+
+TEST_F(CliTest, FileWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  Write("locked.txt", kChinese);
+  fs::permissions(Path("locked.txt"), fs::perms::none);
+  const Result r = RunCli({Path("locked.txt")});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qilvo-cli: " + Path("locked.txt") +
+                       ": permission denied (check the file's permissions)\n");
+}
+
+}  // namespace
+}  // namespace qilvo::cli

@@ -1,0 +1,316 @@
+// Tests for the boundary between UTF-8 and engine text.
+#include "engine/encoding/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qilvo {
+namespace {
+
+using Kind = BoundaryError::Kind;
+
+// UTF-8 bytes of one scalar value.
+std::string Utf8Of(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+bool IsPrivateUse(uint32_t cp) { return (cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0xF0000; }
+
+// Engine text from UTF-8 that must convert.
+Text In(std::string_view utf8) {
+  Text t = "stale";
+  const BoundaryError e = FromUtf8(utf8, &t);
+  EXPECT_TRUE(e.ok()) << "kind " << static_cast<int>(e.kind) << " at " << e.offset;
+  return t;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+TEST(EncodingTest, RoundTrip) {
+  struct Case {
+    const char* why;
+    std::string_view utf8;
+    std::string_view gb18030;
+  };
+  const Case kCases[] = {
+      {"empty", "", ""},
+      {"ASCII as it is", "The council said, 62 million.", "The council said, 62 million."},
+      {"Chinese as GBK", "中文的摘要", "\xD6\xD0\xCE\xC4\xB5\xC4\xD5\xAA\xD2\xAA"},
+      {"full-width marks and quotes", "，。“”", "\xA3\xAC\xA1\xA3\xA1\xB0\xA1\xB1"},
+      {"Chinese and English mixed", "the 的", "the \xB5\xC4"},
+      // Characters GBK lacks keep their four-byte GB18030 codes.
+      {"emoji outside the BMP", "😀", "\x94\x39\xFC\x36"},
+      {"Hangul, in the BMP but not in GBK", "한", "\x83\x36\x84\x33"},
+      {"Latin letter two bytes in UTF-8, four in GB18030", "ñ", "\x81\x30\x8A\x39"},
+      {"CJK extension B", "𠀀", "\x95\x32\x82\x36"},
+      {"a byte-order mark after the first is a character", "a\xEF\xBB\xBF", "a\x84\x31\x95\x33"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(In(c.utf8), c.gb18030);
+    EXPECT_EQ(ToUtf8(c.gb18030), c.utf8);
+    EXPECT_EQ(ToGbkOutput(c.gb18030), c.gb18030);
+  }
+}
+
+// Every scalar value but NUL, the two line-break bytes and private-use ones
+// comes back as it went in; in one text, so that the conversions also meet
+// every kind of neighbour.
+TEST(EncodingTest, EveryCharacterSurvivesTheRoundTrip) {
+  std::string all;
+  for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    if (cp == '\r' || cp == '\n' || (cp >= 0xD800 && cp <= 0xDFFF) || IsPrivateUse(cp)) continue;
+    all += Utf8Of(cp);
+  }
+  const std::string back = ToUtf8(In(all));
+  ASSERT_EQ(back.size(), all.size());
+  EXPECT_TRUE(back == all);  // not EXPECT_EQ: a diff of 4 MB helps nobody
+}
+
+// Private-use characters may lack a GB18030 code in glibc's tables; such a
+// one becomes U+FFFD, and its neighbours are untouched.
+TEST(EncodingTest, PrivateUseComesBackAsItselfOrReplacement) {
+  for (uint32_t cp = 0xE000; cp <= 0xF8FF; ++cp) {
+    const std::string c = Utf8Of(cp);
+    const std::string back = ToUtf8(In("a" + c + "b"));
+    if (back != "a" + c + "b") {
+      ASSERT_EQ(back, "a" + std::string(kReplacement) + "b") << std::hex << "U+" << cp;
+    }
+  }
+}
+
+TEST(EncodingTest, LineBreaksBecomeCrLfOnTheWayIn) {
+  struct Case {
+    const char* why;
+    std::string_view in;
+    std::string_view want;
+  };
+  const Case kCases[] = {
+      {"CR LF stays", "a\r\nb", "a\r\nb"},
+      {"lone LF", "a\nb", "a\r\nb"},
+      {"lone CR", "a\rb", "a\r\nb"},
+      {"blank line of LFs", "a\n\nb", "a\r\n\r\nb"},
+      {"LF CR is two breaks", "a\n\rb", "a\r\n\r\nb"},
+      {"CR CR LF is two breaks", "a\r\r\nb", "a\r\n\r\nb"},
+      {"every form at once", "\r\n\n\r", "\r\n\r\n\r\n"},
+      {"break first", "\na", "\r\na"},
+      {"lone CR last", "a\r", "a\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    // ASCII is the same in both encodings, so both ways in must agree.
+    Text gbk;
+    ASSERT_TRUE(FromGbk(c.in, &gbk).ok());
+    EXPECT_EQ(gbk, c.want);
+    EXPECT_EQ(In(c.in), c.want);
+  }
+  Text gbk;
+  ASSERT_TRUE(FromGbk("\xD6\xD0\n\xCE\xC4", &gbk).ok());
+  EXPECT_EQ(gbk, "\xD6\xD0\r\n\xCE\xC4");
+  EXPECT_EQ(In("中\r文"), "\xD6\xD0\r\n\xCE\xC4");
+}
+
+TEST(EncodingTest, CrLfBecomesLfOnTheWayOut) {
+  struct Case {
+    const char* why;
+    std::string_view text;
+    std::string_view want;
+  };
+  const Case kCases[] = {
+      {"CR LF", "a\r\nb", "a\nb"},
+      {"two in a row", "a\r\n\r\nb", "a\n\nb"},
+      {"at both ends", "\r\na\r\n", "\na\n"},
+      {"only the pair is a break", "a\rb\nc", "a\rb\nc"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ToGbkOutput(c.text), c.want);
+    EXPECT_EQ(ToUtf8(c.text), c.want);
+  }
+  EXPECT_EQ(ToGbkOutput("\xD6\xD0\r\n\xCE\xC4"), "\xD6\xD0\n\xCE\xC4");
+  EXPECT_EQ(ToUtf8("\xD6\xD0\r\n\xCE\xC4"), "中\n文");
+}
+
+TEST(EncodingTest, ByteOrderMarkIsDroppedOnlyAtTheStart) {
+  EXPECT_EQ(In("\xEF\xBB\xBF"
+               "abc"),
+            "abc");
+  EXPECT_EQ(In("\xEF\xBB\xBF"), "");
+  EXPECT_EQ(ToUtf8(In("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "a")),
+            "\xEF\xBB\xBF"
+            "a");
+  Text gbk;
+  ASSERT_TRUE(FromGbk("\xEF\xBB\xBF", &gbk).ok());
+  EXPECT_EQ(gbk, "\xEF\xBB\xBF");  // GBK bytes are taken as they are
+}
+
+TEST(EncodingTest, InvalidUtf8IsReportedAtItsFirstByte) {
+  struct Case {
+    const char* why;
+    std::string_view utf8;
+    std::size_t offset;
+  };
+  const Case kCases[] = {
+      {"stray continuation byte", "ab\x80", 2},
+      {"after a Chinese character", "中\xBF", 3},
+      {"two-byte overlong", "\xC0\xAF", 0},
+      {"C1 overlong", "x\xC1\xBF", 1},
+      {"three-byte overlong", "\xE0\x80\xAF", 0},
+      {"four-byte overlong", "\xF0\x8F\xBF\xBF", 0},
+      {"first surrogate", "\xED\xA0\x80", 0},
+      {"last surrogate", "\xED\xBF\xBF", 0},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"F5 lead byte", "\xF5\x80\x80\x80", 0},
+      {"FF byte", "ok\xFF", 2},
+      {"cut by the end", "a\xE4\xB8", 1},
+      {"cut by an ASCII byte",
+       "\xE4\xB8"
+       "a",
+       0},
+      {"cut by a new lead byte", "\xE4\xE4\xB8\xAD", 0},
+      {"Latin-1 text", "caf\xE9 au lait", 3},
+      {"GBK text", "\xD6\xD0\xCE\xC4", 0},
+      {"offsets count the byte-order mark", "\xEF\xBB\xBF\x80", 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Text out = "stale";
+    const BoundaryError e = FromUtf8(c.utf8, &out);
+    EXPECT_EQ(e.kind, Kind::kInvalidUtf8);
+    EXPECT_EQ(e.offset, c.offset);
+    EXPECT_EQ(out, "");
+  }
+}
+
+// Every cut inside a character is refused at that character's first byte.
+TEST(EncodingTest, EveryTruncatedCharacterIsRefused) {
+  const std::string text = "a中ñ😀b";
+  const std::size_t starts[] = {0, 1, 4, 6, 10};
+  for (std::size_t k = 0; k + 1 < std::size(starts); ++k) {
+    for (std::size_t cut = starts[k] + 1; cut < starts[k + 1]; ++cut) {
+      SCOPED_TRACE(cut);
+      Text out;
+      const BoundaryError e = FromUtf8(std::string_view(text).substr(0, cut), &out);
+      EXPECT_EQ(e.kind, Kind::kInvalidUtf8);
+      EXPECT_EQ(e.offset, starts[k]);
+    }
+  }
+}
+
+TEST(EncodingTest, NulByteIsRefusedWithItsOffset) {
+  using namespace std::string_view_literals;
+  struct Case {
+    const char* why;
+    std::string_view bytes;
+    bool utf8;
+    Kind kind;
+    std::size_t offset;
+  };
+  const Case kCases[] = {
+      {"UTF-8", "ab\0c"sv, true, Kind::kNulByte, 2},
+      {"UTF-8, alone", "\0"sv, true, Kind::kNulByte, 0},
+      {"UTF-8, NUL before a bad byte", "\0\xFF"sv, true, Kind::kNulByte, 0},
+      {"UTF-8, bad byte before NUL", "\xFF\0"sv, true, Kind::kInvalidUtf8, 0},
+      {"UTF-8, NUL inside a sequence", "\xE4\0\xAD"sv, true, Kind::kInvalidUtf8, 0},
+      {"GBK", "\xD6\xD0\0"sv, false, Kind::kNulByte, 2},
+      {"GBK, NUL as a trail byte", "\xD6\0"sv, false, Kind::kNulByte, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Text out = "stale";
+    const BoundaryError e = c.utf8 ? FromUtf8(c.bytes, &out) : FromGbk(c.bytes, &out);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(e.offset, c.offset);
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST(EncodingTest, GbkIsTakenByteForByte) {
+  // Not even valid GBK is required: a cut text keeps its last lead byte.
+  Text out;
+  ASSERT_TRUE(FromGbk("\xD6\xD0\xCE", &out).ok());
+  EXPECT_EQ(out, "\xD6\xD0\xCE");
+}
+
+TEST(EncodingTest, BytesThatAreNotGb18030ShowAsReplacement) {
+  const std::string r(kReplacement);
+  struct Case {
+    const char* why;
+    std::string_view text;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"lone lead byte at the end", "ab\xD6", "ab" + r},
+      {"after a whole character", "\xD6\xD0\xD6", "中" + r},
+      {"lead byte before a break", "\xD6\r\nx", r + "\nx"},
+      {"lead byte before a space", "\x81 x", r + " x"},
+      {"0x80", "\x80", r},
+      {"0xFF",
+       "a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"four-byte code cut after two", "\x81\x30", r + "0"},
+      {"four-byte code cut after three", "\x81\x30\x81", r + "0" + r},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ToUtf8(c.text), c.want);
+  }
+  // GBK output passes such bytes on; only the breaks change.
+  EXPECT_EQ(ToGbkOutput("ab\xD6"), "ab\xD6");
+  EXPECT_EQ(ToGbkOutput("\xD6\r\nx"), "\xD6\nx");
+}
+
+// ToUtf8 never fails: any one- or two-byte text gives UTF-8 that the way in
+// accepts again.
+TEST(EncodingTest, AnyBytesGiveValidUtf8) {
+  for (int a = 1; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      std::string bytes(1, static_cast<char>(a));
+      if (b != 0) bytes += static_cast<char>(b);
+      Text back;
+      const BoundaryError e = FromUtf8(ToUtf8(bytes), &back);
+      ASSERT_TRUE(e.ok()) << std::hex << a << " " << b;
+    }
+  }
+}
+
+// Texts whose converted size differs most from the guess the converter
+// starts with: the output buffer has to grow many times.
+TEST(EncodingTest, LargeTextsConvertWhole) {
+  std::string latin;
+  for (int i = 0; i < 100000; ++i) latin += "ñ\n";  // 3 bytes in, 6 out
+  const Text gb = In(latin);
+  EXPECT_EQ(gb.size(), 600000u);
+  std::string want_back;
+  for (int i = 0; i < 100000; ++i) want_back += "ñ\n";
+  EXPECT_TRUE(ToUtf8(gb) == want_back);
+
+  const std::string junk(100000, '\xFF');  // each byte becomes 3
+  const std::string shown = ToUtf8(junk);
+  ASSERT_EQ(shown.size(), 300000u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), kReplacement);
+}
+
+}  // namespace
+}  // namespace qilvo
