@@ -1,0 +1,56 @@
+// app/widget_fields.h: the window's fields as the engine sees them.
+//
+// The stages read and replace whole texts of the boxes and labels in engine
+// text (GBK/GB18030 bytes, CR LF line breaks); the widgets hold Qt strings.
+// WidgetFields converts on every read and write through engine/encoding, the
+// only place that converts. Reading never changes a widget: the engine works
+// on its own converted copy, so what the user typed stays exactly as typed.
+// The widgets belong to the window and must outlive this object.
+#ifndef QILVO_APP_WIDGET_FIELDS_H_
+#define QILVO_APP_WIDGET_FIELDS_H_
+
+#include <QString>
+
+#include "engine/run/fields.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qilvo::app {
+
+class WidgetFields : public Fields {
+ public:
+  struct Widgets {
+    QPlainTextEdit* contentBox;  // 内容框
+    QLineEdit* titleBox;         // 标题框
+    QPlainTextEdit* summaryBox;  // 编辑框1
+    QLabel* statusLabel;         // 标签2
+    QLabel* keywordLabel;        // 标签3
+    QComboBox* lengthSelector;   // 组合框1
+  };
+
+  explicit WidgetFields(const Widgets& widgets) : w_(widgets) {}
+  WidgetFields(const WidgetFields&) = delete;
+  WidgetFields& operator=(const WidgetFields&) = delete;
+
+  // Engine side. Read drops any U+0000 the widget holds (engine text never
+  // holds a zero byte) and makes every line break CR LF; Replace turns CR LF
+  // back into "\n" and shows bytes that are not valid GB18030 as U+FFFD.
+  Text Read(Field field) const override;
+  void Replace(Field field, const Text& text) override;
+  int LengthIndex() const override;
+
+  // Window side: the same fields in Qt's own text, unconverted, for the
+  // window's commands (clear, load a sample).
+  QString text(Field field) const;
+  void setText(Field field, const QString& text);
+
+ private:
+  Widgets w_;
+};
+
+}  // namespace qilvo::app
+
+#endif  // QILVO_APP_WIDGET_FIELDS_H_

@@ -1,0 +1,525 @@
+// tests/app/main_window_test.cc: the window, driven through its controls as
+// a user drives it, on the real engine. Runs without a display
+// (QT_QPA_PLATFORM=offscreen).
+//
+// Closing the window ends the process, so the close tests run this same
+// program again as a child (kCloseChild names what the child does) and look
+// at its exit code.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "app/main_window.h"
+
+namespace {
+
+using qilvo::app::MainWindow;
+
+constexpr char kCloseChild[] = "QILVO_TEST_CLOSE_CHILD";
+constexpr int kChildWentOn = 3;        // close() returned: the program did not end
+constexpr int kChildNeverPumped = 4;  // the run never let Qt handle events
+
+// A built-in text as its source file holds it (UTF-8, LF line breaks).
+QString SampleFile(const QString& name) {
+  QFile file(QStringLiteral(QILVO_SOURCE_DIR "/app/samples/") + name);
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<cannot read %1>").arg(name);
+  return QString::fromUtf8(file.readAll());
+}
+
+// What a control shows, whatever its kind.
+QString TextOf(const QWidget* widget) {
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+  if (const auto* box = qobject_cast<const QPlainTextEdit*>(widget)) return box->toPlainText();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return QStringLiteral("<no text>");
+}
+
+// The child's side of the close tests: opens the window, closes it at the
+// moment `when` names, and returns kChildWentOn if it is still running.
+int RunCloseChild(const QString& when) {
+  MainWindow window;
+  window.show();
+  auto* summary = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
+  auto* start = window.findChild<QPushButton*>(QStringLiteral("摘要"));
+  if (when == QLatin1String("idle")) {
+    window.close();
+    return kChildWentOn;
+  }
+  if (when == QLatin1String("run")) {
+    // Inside the run, as it empties the summary box.
+    summary->setPlainText(QStringLiteral("旧摘要"));
+    QObject::connect(summary, &QPlainTextEdit::textChanged, &window, [&window] { window.close(); });
+    start->click();
+    return kChildWentOn;
+  }
+  // As a click on the close box that waits until a stage lets Qt handle events.
+  qilvo::Session& session = window.session();
+  const std::function<void()> pump = session.PumpEvents;
+  bool pumped = false;
+  session.PumpEvents = [&] {
+    pumped = true;
+    QTimer::singleShot(0, &window, &QWidget::close);
+    pump();
+  };
+  start->click();
+  return pumped ? kChildWentOn : kChildNeverPumped;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  // The window as it opens.
+  void windowFrame();
+  void geometry_data();
+  void geometry();
+  void initialText_data();
+  void initialText();
+  void boxesAndFonts();
+  void lengthSelector();
+
+  // The three simple commands.
+  void clearAll();
+  void loadSample_data();
+  void loadSample();
+
+  // The start button.
+  void runWithoutLanguage_data();
+  void runWithoutLanguage();
+  void statusLine_data();
+  void statusLine();
+  void commandsDisabledDuringRun_data();
+  void commandsDisabledDuringRun();
+  void typedTextSurvivesRun_data();
+  void typedTextSurvivesRun();
+  void pumpEventsIsThrottled();
+
+  // Exit.
+  void closeEndsProgram_data();
+  void closeEndsProgram();
+
+ private:
+  template <typename Widget>
+  Widget* control(const char* name) const {
+    return window_->findChild<Widget*>(QString::fromUtf8(name));
+  }
+
+  std::unique_ptr<MainWindow> window_;
+  QLineEdit* title_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QLabel* status_ = nullptr;
+  QComboBox* length_ = nullptr;
+  QLabel* label1_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPlainTextEdit* content_ = nullptr;
+  QPushButton* sampleTwo_ = nullptr;
+  QPushButton* sampleThree_ = nullptr;
+  QPlainTextEdit* summary_ = nullptr;
+  QLabel* keyword_ = nullptr;
+  QLabel* contact_ = nullptr;
+};
+
+void MainWindowTest::init() {
+  window_ = std::make_unique<MainWindow>();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  title_ = control<QLineEdit>("标题框");
+  clear_ = control<QPushButton>("按钮1");
+  status_ = control<QLabel>("标签2");
+  length_ = control<QComboBox>("组合框1");
+  label1_ = control<QLabel>("标签1");
+  start_ = control<QPushButton>("摘要");
+  content_ = control<QPlainTextEdit>("内容框");
+  sampleTwo_ = control<QPushButton>("按钮2");
+  sampleThree_ = control<QPushButton>("按钮3");
+  summary_ = control<QPlainTextEdit>("编辑框1");
+  keyword_ = control<QLabel>("标签3");
+  contact_ = control<QLabel>("标签4");
+  QVERIFY(title_ && clear_ && status_ && length_ && label1_ && start_ && content_ && sampleTwo_ &&
+          sampleThree_ && summary_ && keyword_ && contact_);
+}
+
+void MainWindowTest::cleanup() { window_.reset(); }
+
+void MainWindowTest::windowFrame() {
+  QCOMPARE(window_->windowTitle(), QStringLiteral("Qilvov1.2"));
+
+  // Fixed client area: the user cannot resize it.
+  QCOMPARE(window_->size(), QSize(714, 521));
+  QCOMPARE(window_->minimumSize(), QSize(714, 521));
+  QCOMPARE(window_->maximumSize(), QSize(714, 521));
+
+  // System menu and close box, no minimise or maximise box.
+  const Qt::WindowFlags flags = window_->windowFlags();
+  QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+  QVERIFY(window_->windowIcon().availableSizes().contains(QSize(32, 32)));
+
+  // Centred, give or take the frame.
+  const QPoint offCentre =
+      window_->frameGeometry().center() - window_->screen()->availableGeometry().center();
+  QVERIFY2(offCentre.manhattanLength() <= 24, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+
+  // The twelve controls and nothing else (no list controls for the tables).
+  QCOMPARE(window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 12);
+}
+
+void MainWindowTest::geometry_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("kind");
+  QTest::addColumn<QRect>("place");
+
+  const auto row = [](const char* name, const char* kind, QRect place) {
+    QTest::newRow(name) << QString::fromUtf8(name) << QByteArray(kind) << place;
+  };
+  row("标题框", "QLineEdit", {8, 8, 288, 24});
+  row("按钮1", "QPushButton", {304, 8, 48, 24});
+  row("标签2", "QLabel", {360, 8, 160, 24});
+  row("组合框1", "QComboBox", {522, 10, 86, 20});
+  row("标签1", "QLabel", {544, 8, 56, 24});
+  row("摘要", "QPushButton", {613, 8, 96, 24});
+  row("内容框", "QPlainTextEdit", {8, 40, 704, 264});
+  row("按钮2", "QPushButton", {8, 312, 104, 24});
+  row("按钮3", "QPushButton", {144, 312, 104, 24});
+  row("编辑框1", "QPlainTextEdit", {8, 344, 704, 152});
+  row("标签3", "QLabel", {9, 497, 471, 24});
+  row("标签4", "QLabel", {472, 496, 240, 24});
+}
+
+void MainWindowTest::geometry() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, kind);
+  QFETCH(QRect, place);
+
+  const QWidget* widget = window_->findChild<QWidget*>(name);
+  QVERIFY(widget);
+  QVERIFY2(widget->inherits(kind), widget->metaObject()->className());
+  QCOMPARE(widget->parentWidget(), window_.get());  // placed in the client area
+  QCOMPARE(widget->geometry(), place);
+  QVERIFY(widget->isVisible());
+}
+
+void MainWindowTest::initialText_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("text");
+
+  const auto row = [](const char* name, const QString& text) {
+    QTest::newRow(name) << QString::fromUtf8(name) << text;
+  };
+  row("标题框", SampleFile(QStringLiteral("default_title.txt")));
+  row("按钮1", QStringLiteral("清空"));
+  row("标签2", QString());
+  row("标签1", QString());
+  row("摘要", QStringLiteral("开始摘要"));
+  row("内容框", SampleFile(QStringLiteral("default_article.txt")));
+  row("按钮2", QStringLiteral("例文二 4千字"));
+  row("按钮3", QStringLiteral("例文三 英文"));
+  row("编辑框1", QString());
+  row("标签3", QStringLiteral("关键词：  "));
+}
+
+void MainWindowTest::initialText() {
+  QFETCH(QString, name);
+  QFETCH(QString, text);
+  const QWidget* widget = window_->findChild<QWidget*>(name);
+  QVERIFY(widget);
+  QCOMPARE(TextOf(widget), text);
+}
+
+void MainWindowTest::boxesAndFonts() {
+  // 编辑框1: dark red, 宋体 or a CJK serif stand-in at 14 px, normal weight.
+  QCOMPARE(summary_->palette().color(QPalette::Active, QPalette::Text), QColor(128, 0, 0));
+  QCOMPARE(summary_->palette().color(QPalette::Inactive, QPalette::Text), QColor(128, 0, 0));
+  QCOMPARE(summary_->font().pixelSize(), 14);
+  QCOMPARE(summary_->font().weight(), QFont::Normal);
+  const QString summaryFamily = QFontInfo(summary_->font()).family();
+  QVERIFY2(QFontDatabase::writingSystems(summaryFamily).contains(QFontDatabase::SimplifiedChinese),
+           qPrintable(summaryFamily));
+
+  // 标签4: Arial at 12 px, or the metric-compatible Liberation Sans.
+  QCOMPARE(contact_->font().pixelSize(), 12);
+  const QString contactFamily = QFontInfo(contact_->font()).family();
+  QVERIFY2(contactFamily == QLatin1String("Arial") || contactFamily == QLatin1String("Liberation Sans"),
+           qPrintable(contactFamily));
+  QVERIFY(!contact_->text().isEmpty());
+  QVERIFY(!contact_->text().contains(QLatin1Char('\n')));
+
+  // Both multi-line boxes wrap; only 内容框 scrolls.
+  QCOMPARE(content_->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(summary_->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(content_->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(summary_->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(summary_->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  QVERIFY(!keyword_->isEnabled());
+}
+
+void MainWindowTest::lengthSelector() {
+  QStringList entries;
+  for (int i = 0; i < length_->count(); ++i) entries << length_->itemText(i);
+  QCOMPARE(entries, QStringList({QStringLiteral("<200字 英文x2"), QStringLiteral("<300字 英文x2"),
+                                 QStringLiteral("<400字 英文x2"), QStringLiteral("<500字 英文x2")}));
+  QCOMPARE(length_->currentIndex(), 0);
+  QVERIFY(!length_->isEditable());
+
+  // 标签1 lies over most of the selector; clicks there must reach the selector.
+  const QWidget* hit = window_->childAt(length_->geometry().center());
+  QVERIFY(hit == length_ || length_->isAncestorOf(hit));
+}
+
+void MainWindowTest::clearAll() {
+  length_->setCurrentIndex(2);
+  summary_->setPlainText(QStringLiteral("旧摘要"));
+  status_->setText(QStringLiteral("原文9字，摘要3字"));
+  label1_->setText(QStringLiteral("x"));
+  const QString contact = contact_->text();
+
+  QTest::mouseClick(clear_, Qt::LeftButton);
+
+  for (const QWidget* widget : {static_cast<QWidget*>(content_), static_cast<QWidget*>(summary_),
+                                static_cast<QWidget*>(title_), static_cast<QWidget*>(label1_),
+                                static_cast<QWidget*>(status_), static_cast<QWidget*>(keyword_)}) {
+    QVERIFY2(TextOf(widget).isEmpty(), qPrintable(widget->objectName()));
+  }
+  // Nothing else: the selector keeps its entries and its selection.
+  QCOMPARE(length_->currentIndex(), 2);
+  QCOMPARE(length_->count(), 4);
+  QCOMPARE(contact_->text(), contact);
+}
+
+void MainWindowTest::loadSample_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("headlineFile");
+  QTest::addColumn<QString>("articleFile");
+  QTest::newRow("例文二") << QStringLiteral("按钮2") << QStringLiteral("sample2_title.txt")
+                          << QStringLiteral("sample2_article.txt");
+  QTest::newRow("例文三") << QStringLiteral("按钮3") << QStringLiteral("sample3_title.txt")
+                          << QStringLiteral("sample3_article.txt");
+}
+
+void MainWindowTest::loadSample() {
+  QFETCH(QString, button);
+  QFETCH(QString, headlineFile);
+  QFETCH(QString, articleFile);
+  length_->setCurrentIndex(3);
+  summary_->setPlainText(QStringLiteral("旧摘要"));
+  status_->setText(QStringLiteral("原文9字，摘要3字"));
+  keyword_->setText(QStringLiteral("关键词： 旧词 "));
+
+  QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
+
+  QCOMPARE(title_->text(), SampleFile(headlineFile));
+  QCOMPARE(content_->toPlainText(), SampleFile(articleFile));
+  QVERIFY(summary_->toPlainText().isEmpty());
+  // The last run's status and keyword lines stay; so does the length.
+  QCOMPARE(status_->text(), QStringLiteral("原文9字，摘要3字"));
+  QCOMPARE(keyword_->text(), QStringLiteral("关键词： 旧词 "));
+  QCOMPARE(length_->currentIndex(), 3);
+}
+
+void MainWindowTest::runWithoutLanguage_data() {
+  QTest::addColumn<QString>("article");
+  QTest::newRow("empty box") << QString();
+  QTest::newRow("digits and marks") << QStringLiteral("2024，。！？ 12:30 (+5%)");
+  QTest::newRow("Chinese without 的") << QStringLiteral("今天下雨了。明天天晴。");
+  QTest::newRow("English without t-h-e") << QStringLiteral("Big news today: a bridge will close.");
+  QTest::newRow("t-h-e apart") << QStringLiteral("t h e, T.H.E, th-e");
+}
+
+void MainWindowTest::runWithoutLanguage() {
+  QFETCH(QString, article);
+  content_->setPlainText(article);
+  summary_->setPlainText(QStringLiteral("旧摘要"));
+  status_->setText(QStringLiteral("原文9字，摘要3字"));
+  keyword_->setText(QStringLiteral("关键词： 旧词 "));
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+
+  QVERIFY(summary_->toPlainText().isEmpty());
+  QCOMPARE(status_->text(), QStringLiteral("原文9字，摘要3字"));
+  QCOMPARE(keyword_->text(), QStringLiteral("关键词： 旧词 "));
+  QCOMPARE(content_->toPlainText(), article);
+}
+
+// The status line counts the article as the engine receives it: GBK bytes,
+// CR LF line breaks, halved for Chinese. So it also shows what the window's
+// conversion hands the engine.
+void MainWindowTest::statusLine_data() {
+  QTest::addColumn<QString>("button");   // pressed first, if any
+  QTest::addColumn<QString>("article");  // then typed in, unless null
+  QTest::addColumn<int>("articleCount");
+
+  const QString de = QStringLiteral("的");
+  QTest::newRow("default article, 2,248 bytes") << QString() << QString() << 1124;
+  QTest::newRow("sample two, 7,896 bytes") << QStringLiteral("按钮2") << QString() << 3948;
+  QTest::newRow("sample three, English counts bytes") << QStringLiteral("按钮3") << QString() << 2385;
+  QTest::newRow("line break is CR LF") << QString() << de + u'\n' + de << 3;
+  QTest::newRow("U+0000 left out") << QString() << de + QChar(u'\0') + de << 2;
+  QTest::newRow("lone surrogate") << QString() << de + QChar(0xD800) + de << 2;
+  QTest::newRow("emoji is four bytes") << QString() << de + QStringLiteral("😀") << 3;
+}
+
+void MainWindowTest::statusLine() {
+  QFETCH(QString, button);
+  QFETCH(QString, article);
+  QFETCH(int, articleCount);
+  if (!button.isEmpty()) QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
+  if (!article.isNull()) content_->setPlainText(article);
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+
+  const QRegularExpression expected(QStringLiteral("^原文%1字，摘要\\d+字$").arg(articleCount));
+  QVERIFY2(expected.match(status_->text()).hasMatch(), qPrintable(status_->text()));
+}
+
+void MainWindowTest::commandsDisabledDuringRun_data() {
+  QTest::addColumn<QString>("article");  // null: the default article
+  QTest::newRow("Chinese") << QString();
+  QTest::newRow("English") << QStringLiteral("Read the news.");
+  QTest::newRow("neither language") << QStringLiteral("12345");
+}
+
+void MainWindowTest::commandsDisabledDuringRun() {
+  QFETCH(QString, article);
+  if (!article.isNull()) content_->setPlainText(article);
+  const QString articleBefore = content_->toPlainText();
+  summary_->setPlainText(QStringLiteral("旧摘要"));
+
+  // Look inside the run when it empties the summary box and whenever a stage
+  // lets Qt handle events; the first time, also press 清空 as a user might.
+  const QList<QPushButton*> commands{clear_, start_, sampleTwo_, sampleThree_};
+  int looks = 0;
+  QStringList problems;
+  const auto look = [&] {
+    const auto problem = [&](const QString& what) {
+      if (!problems.contains(what)) problems << what;
+    };
+    for (const QPushButton* button : commands)
+      if (button->isEnabled()) problem(button->objectName() + QStringLiteral(" enabled"));
+    if (!content_->isEnabled() || content_->isReadOnly() || !title_->isEnabled() || title_->isReadOnly())
+      problem(QStringLiteral("boxes not editable"));
+    if (looks++ == 0) QTest::mouseClick(clear_, Qt::LeftButton);
+  };
+  const QMetaObject::Connection emptied = connect(summary_, &QPlainTextEdit::textChanged, this, look);
+  qilvo::Session& session = window_->session();
+  const std::function<void()> pump = session.PumpEvents;
+  session.PumpEvents = [&] {
+    look();
+    pump();
+  };
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+  disconnect(emptied);
+  session.PumpEvents = pump;
+
+  QVERIFY(looks > 0);
+  QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
+  QCOMPARE(content_->toPlainText(), articleBefore);  // the press on 清空 did nothing
+  for (const QPushButton* button : commands) QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+}
+
+// Whatever the user typed stays exactly as typed, characters outside GBK
+// included: the engine works on a converted copy and never writes back.
+void MainWindowTest::typedTextSurvivesRun_data() {
+  QTest::addColumn<QString>("word");  // makes the text Chinese, English or neither
+  QTest::newRow("Chinese run") << QStringLiteral("的");
+  QTest::newRow("English run") << QStringLiteral("the");
+  QTest::newRow("no language") << QStringLiteral("之");
+}
+
+void MainWindowTest::typedTextSurvivesRun() {
+  QFETCH(QString, word);
+  const QString article = QStringLiteral(
+      "今天%1头条：Markets rally 😀 𠀀 café ½ ₩\r\n"
+      "after CR LF\nafter LF\rafter CR\u2028after LS\u2029after PS\ttab, two blanks follow  ")
+                              .arg(word);
+  const QString headline = QStringLiteral("标题%1 Headline 😀𠀀 ½").arg(word);
+  title_->setText(headline);
+  content_->setPlainText(article);
+  // QPlainTextEdit turns every line break into its own; compare with what it shows.
+  const QString articleShown = content_->toPlainText();
+  QCOMPARE(title_->text(), headline);
+  // Any write would bump the revision or clear the modified flag, even one of
+  // the same text.
+  const int revision = content_->document()->revision();
+  title_->setModified(true);
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+
+  QCOMPARE(content_->toPlainText(), articleShown);
+  QCOMPARE(title_->text(), headline);
+  QCOMPARE(content_->document()->revision(), revision);
+  QVERIFY(title_->isModified());
+}
+
+void MainWindowTest::pumpEventsIsThrottled() {
+  QObject target;
+  int handled = 0;
+  const auto post = [&] { QMetaObject::invokeMethod(&target, [&] { ++handled; }, Qt::QueuedConnection); };
+  const std::function<void()> pump = window_->session().PumpEvents;
+
+  post();
+  pump();
+  QCOMPARE(handled, 1);  // the first call handles what is waiting
+  post();
+  pump();
+  QCOMPARE(handled, 1);  // straight after: only a clock check
+  QTest::qSleep(25);
+  pump();
+  QCOMPARE(handled, 2);  // once the interval has passed, again
+}
+
+void MainWindowTest::closeEndsProgram_data() {
+  QTest::addColumn<QString>("when");
+  QTest::newRow("idle") << QStringLiteral("idle");
+  QTest::newRow("inside a run") << QStringLiteral("run");
+  QTest::newRow("while a run handles events") << QStringLiteral("pump");
+}
+
+void MainWindowTest::closeEndsProgram() {
+  QFETCH(QString, when);
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kCloseChild), when);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  QVERIFY(child.waitForFinished(60000));
+
+  if (child.exitCode() == kChildNeverPumped) QSKIP("no stage of this run lets Qt handle events yet");
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
+}
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const QString closeChild = qEnvironmentVariable(kCloseChild);
+  if (!closeChild.isEmpty()) return RunCloseChild(closeChild);
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
