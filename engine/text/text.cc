@@ -70,25 +70,37 @@ Text RightBytes(std::string_view text, int64_t n) {
   return Text(text.substr(text.size() - static_cast<std::size_t>(n)));
 }
 
-Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
-  if (text.empty() || old_text.empty()) return Text(text);
+bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::string_view new_text,
+                    Text* out) {
+  if (text.empty() || old_text.empty()) return false;
   const std::size_t n = text.size(), m = old_text.size();
-  Text out;
-  out.reserve(n);
+  bool replaced = false;
   std::size_t copied = 0;  // text[copied, p) is still to be appended unchanged
   std::size_t p = 0;
   while (p + m <= n) {
     if (text[p] == old_text[0] && std::memcmp(text.data() + p, old_text.data(), m) == 0) {
-      out.append(text, copied, p - copied);
-      out.append(new_text);
+      if (!replaced) {
+        out->clear();
+        out->reserve(n);
+        replaced = true;
+      }
+      out->append(text, copied, p - copied);
+      out->append(new_text);
       p += m;
       copied = p;
     } else {
       p = NextCandidate(text, p);
     }
   }
+  if (!replaced) return false;
   // The rest, a lone final lead byte included, is kept as it is.
-  if (copied < n) out.append(text, copied, n - copied);
+  out->append(text, copied, n - copied);
+  return true;
+}
+
+Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
+  Text out;
+  if (!ReplaceAllInto(text, old_text, new_text, &out)) return Text(text);
   return out;
 }
 

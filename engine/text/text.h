@@ -66,6 +66,13 @@ Text RightBytes(std::string_view text, int64_t n);
 Text ReplaceAll(std::string_view text, std::string_view old_text,
                 std::string_view new_text);
 
+// ReplaceAll into `*out`, reusing its memory: true when something was
+// replaced and `*out` holds the result; false (and `*out` untouched) when
+// `old_text` does not occur, so the caller can keep `text` as it is.
+// `text` must not overlap `*out`.
+bool ReplaceAllInto(std::string_view text, std::string_view old_text,
+                    std::string_view new_text, Text* out);
+
 // Members between occurrences of `delimiter` (byte for byte, at character
 // starts); members may be empty, but the rest after the last delimiter is a
 // member only when it is not empty. Empty text: no members. Empty delimiter:
@@ -98,10 +105,14 @@ struct ReplacePair {
 };
 
 // Applies ReplaceAll for each pair in order, each to the result of the one
-// before.
+// before. Two buffers take turns, so a long article costs no fresh memory
+// per step, and a step that finds nothing copies nothing.
 template <std::size_t N>
 Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
-  for (const ReplacePair& step : steps) text = ReplaceAll(text, step.find, step.replace);
+  Text spare;
+  for (const ReplacePair& step : steps) {
+    if (ReplaceAllInto(text, step.find, step.replace, &spare)) text.swap(spare);
+  }
   return text;
 }
 
