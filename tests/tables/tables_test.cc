@@ -1,0 +1,197 @@
+// Tests for the work tables: row operations and the sort by integer key.
+#include "engine/tables/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qilvo {
+namespace {
+
+// A two-column table of rows "name" with the given col 1 keys.
+Table Keyed(const std::vector<std::string>& keys) {
+  Table t(2);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const int64_t row = AppendRow(t, "r" + std::to_string(i));
+    SetCell(t, row, 1, keys[i]);
+  }
+  return t;
+}
+
+std::vector<std::string> Column(const Table& t, int column) {
+  std::vector<std::string> out;
+  for (int64_t i = 0; i < RowCount(t); ++i) out.push_back(GetCell(t, i, column));
+  return out;
+}
+
+TEST(TableTest, AppendRowSetsOnlyColumnZero) {
+  Table t(3);
+  EXPECT_EQ(RowCount(t), 0);
+  EXPECT_EQ(AppendRow(t, "A"), 0);
+  EXPECT_EQ(AppendRow(t, "B"), 1);
+  EXPECT_EQ(RowCount(t), 2);
+  EXPECT_EQ(GetCell(t, 1, 0), "B");
+  EXPECT_EQ(GetCell(t, 1, 1), "");
+  EXPECT_EQ(GetCell(t, 1, 2), "");
+  EXPECT_EQ(ParseInt(GetCell(t, 1, 1)), 0);  // the key of a fresh row
+}
+
+TEST(TableTest, MissingCellsReadEmptyAndIgnoreWrites) {
+  Table empty(3);
+  EXPECT_EQ(GetCell(empty, 0, 0), "");
+  SetCell(empty, 0, 0, "x");
+  EXPECT_EQ(RowCount(empty), 0);
+
+  Table keywords(2);  // keyword, weight
+  AppendRow(keywords, "A");
+  SetCell(keywords, 0, 1, "3");
+  struct Case {
+    const char* why;
+    int64_t row;
+    int column;
+  };
+  const Case kCases[] = {
+      {"row RowCount", 1, 0},   {"negative row", -1, 0},  {"far row", 1000, 1},
+      {"col 2 of a two-column table", 0, 2}, {"negative column", 0, -1},
+      {"column 3", 0, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(GetCell(keywords, c.row, c.column), "");
+    SetCell(keywords, c.row, c.column, "written");
+    EXPECT_EQ(GetCell(keywords, c.row, c.column), "");
+  }
+  EXPECT_EQ(RowCount(keywords), 1);
+  EXPECT_EQ(GetCell(keywords, 0, 0), "A");
+  EXPECT_EQ(GetCell(keywords, 0, 1), "3");
+}
+
+TEST(TableTest, DeleteRowMovesLaterRowsUp) {
+  Table t(3);
+  for (const char* name : {"A", "B", "C"}) {
+    const int64_t row = AppendRow(t, name);
+    SetCell(t, row, 2, std::string(name) + "2");
+  }
+  DeleteRow(t, 0);
+  EXPECT_EQ(RowCount(t), 2);
+  EXPECT_EQ(GetCell(t, 0, 0), "B");
+  EXPECT_EQ(GetCell(t, 0, 2), "B2");
+  EXPECT_EQ(GetCell(t, 1, 0), "C");
+  DeleteRow(t, 2);   // no such row
+  DeleteRow(t, -1);  // no such row
+  EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"B", "C"}));
+  DeleteRow(t, 1);
+  EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"B"}));
+}
+
+TEST(TableTest, DeleteRowsIfKeepsTheOthersInOrder) {
+  Table t = Keyed({"1", "2", "1", "3", "1"});
+  DeleteRowsIf(t, [](const Table::Row& row) { return row[1] == "1"; });
+  EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"r1", "r3"}));
+}
+
+TEST(TableTest, ClearRows) {
+  Table t = Keyed({"1", "2"});
+  ClearRows(t);
+  EXPECT_EQ(RowCount(t), 0);
+  EXPECT_EQ(GetCell(t, 0, 0), "");
+}
+
+TEST(CompareKeysDescendingTest, Cases) {
+  struct Case {
+    std::string_view x, y;
+    int sign;  // of the result: negative when x comes first
+  };
+  const Case kCases[] = {
+      {"10", "9", -1}, {"9", "10", 1}, {"2.9", "2.1", 0}, {"", "0", 0},
+      {"-1.5", "-1", 0}, {"12.5", "10", -1},
+      {"2147483647", "-2147483648", -1},  // the difference passes 32 bits
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.x) + " vs " + std::string(c.y));
+    const int64_t r = CompareKeysDescending(c.x, c.y);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+  }
+}
+
+TEST(SortRowsByKeyTest, Cases) {
+  using Keys = std::vector<std::string>;
+  struct Case {
+    const char* why;
+    Keys keys;
+    Keys want;  // row names r<i> in the sorted order
+  };
+  const Case kCases[] = {
+      {"empty table", {}, {}},
+      {"one row", {"5"}, {"r0"}},
+      {"integer part decides", {"10", "9", "12.5"}, {"r2", "r0", "r1"}},
+      {"2.9 and 2.1 tie and keep their order", {"2.1", "2.9"}, {"r0", "r1"}},
+      {"2.9 and 2.1 tie the other way too", {"2.9", "2.1"}, {"r0", "r1"}},
+      {"empty counts as 0, -1.5 as -1", {"-1.5", "", "0", "-2", "1"},
+       {"r4", "r1", "r2", "r0", "r3"}},
+      {"ascending becomes descending", {"1", "2", "3"}, {"r2", "r1", "r0"}},
+      {"keys at the 32-bit limits", {"-2147483648", "2147483647", "0"},
+       {"r1", "r2", "r0"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Table t = Keyed(c.keys);
+    SortRowsByKey(t);
+    EXPECT_EQ(Column(t, 0), c.want);
+    // Each row keeps its own key.
+    for (int64_t i = 0; i < RowCount(t); ++i) {
+      EXPECT_EQ(GetCell(t, i, 1), c.keys[std::stoul(GetCell(t, i, 0).substr(1))]);
+    }
+  }
+}
+
+// Many rows with few distinct keys: a sort that is not stable reorders ties.
+TEST(SortRowsByKeyTest, StableOverManyTies) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back(std::to_string((i * 7) % 3) + ".5");
+  Table t = Keyed(keys);
+  SortRowsByKey(t);
+  ASSERT_EQ(RowCount(t), 200);
+  for (int64_t i = 1; i < RowCount(t); ++i) {
+    const int prev_key = ParseInt(GetCell(t, i - 1, 1)), key = ParseInt(GetCell(t, i, 1));
+    ASSERT_GE(prev_key, key);
+    if (prev_key == key) {
+      const int prev_index = std::stoi(GetCell(t, i - 1, 0).substr(1));
+      const int index = std::stoi(GetCell(t, i, 0).substr(1));
+      ASSERT_LT(prev_index, index) << "rows " << prev_index << " and " << index;
+    }
+  }
+}
+
+// Picked sentences carry 999999 minus their ordinal: the sort puts them back
+// in the order of the article.
+TEST(SortRowsByKeyTest, OrderKeysGiveArticleOrder) {
+  Table picks(2);
+  for (int ordinal : {7, 2, 31, 1, 12}) {
+    const int64_t row = AppendRow(picks, "s" + std::to_string(ordinal));
+    SetCell(picks, row, 1, NumberToText(999999.0 - ordinal));
+  }
+  SortRowsByKey(picks);
+  EXPECT_EQ(Column(picks, 0), (std::vector<std::string>{"s1", "s2", "s7", "s12", "s31"}));
+}
+
+// The keys are taken when the sort starts; the sort changes no cell, in any
+// column of a three-column table.
+TEST(SortRowsByKeyTest, RowsTravelWhole) {
+  Table t(3);
+  const char* kRows[][3] = {{"a", "1.7", "1"}, {"b", "3", "2"}, {"c", "", "3"}};
+  for (const auto& r : kRows) {
+    const int64_t row = AppendRow(t, r[0]);
+    SetCell(t, row, 1, r[1]);
+    SetCell(t, row, 2, r[2]);
+  }
+  SortRowsByKey(t);
+  EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"3", "1.7", ""}));
+  EXPECT_EQ(Column(t, 2), (std::vector<std::string>{"2", "1", "3"}));
+}
+
+}  // namespace
+}  // namespace qilvo
