@@ -537,3 +537,62 @@ TEST_F(CliTest, FileWithoutReadPermission) {
 
 }  // namespace
 }  // namespace qilvo::cli
+
+namespace qilvo::cli {
+namespace {
+
+// Bytes of `path` as they stand on disk.
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The built-in Chinese feature and English article, as UTF-8 files and as
+// GBK files: the same summaries whatever the encoding, each within the bound
+// of its length, and no shorter for a longer length.
+TEST_F(CliTest, RealArticlesInBothEncodingsAndEveryLength) {
+  const fs::path samples = fs::path(QILVO_SOURCE_DIR) / "app" / "samples";
+  struct Case {
+    const char* article;
+    const char* title;
+    const char* language;
+  };
+  const Case kCases[] = {
+      {"sample2_article", "sample2_title", "chinese"},
+      {"sample3_article", "sample3_title", "english"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.article);
+    const std::string utf8 = ReadBytes(samples / (std::string(c.article) + ".txt"));
+    Write(std::string(c.article) + "_gbk.txt", ToGbkOutput(Gbk(utf8)));
+    Write(std::string(c.title) + "_gbk.txt", ToGbkOutput(Gbk(ReadBytes(samples / (std::string(c.title) + ".txt")))));
+    std::size_t previous = 0;
+    for (const int length : {200, 300, 400, 500}) {
+      SCOPED_TRACE(length);
+      const std::string length_text = std::to_string(length);
+      const Result plain = RunCli({"--format", "json", "--length", length_text, "--title-file",
+                                   (samples / (std::string(c.title) + ".txt")).string(),
+                                   (samples / (std::string(c.article) + ".txt")).string()});
+      const Result gbk = RunCli({"--format", "json", "--encoding", "gbk", "--length", length_text,
+                                 "--title-file", Path(std::string(c.title) + "_gbk.txt"),
+                                 Path(std::string(c.article) + "_gbk.txt")});
+      ASSERT_EQ(plain.code, kExitSummarised) << plain.err;
+      EXPECT_EQ(plain.out, gbk.out);
+      const auto json = nlohmann::json::parse(plain.out);
+      EXPECT_EQ(json["language"], c.language);
+      const Text summary = Gbk(json["summary"].get<std::string>());
+      EXPECT_FALSE(summary.empty());
+      // Chinese lengths count characters of two bytes; English ones bytes,
+      // twice as many: the same bound in bytes either way.
+      EXPECT_LE(summary.size(), static_cast<std::size_t>(2 * length));
+      EXPECT_GE(summary.size(), previous);
+      EXPECT_GE(json["keywords"].size(), 3u);
+      previous = summary.size();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qilvo::cli
