@@ -1,0 +1,149 @@
+// tests/oracle/oracle.cc: the literal forms. Slow on purpose; see oracle.h.
+#include "tests/oracle/oracle.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/keywords/chinese_keywords.h"
+#include "engine/keywords/english_keywords.h"
+#include "engine/keywords/ranking.h"
+#include "engine/text/text.h"
+
+namespace qilvo {
+namespace {
+
+constexpr std::string_view kSpace = " ";
+constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
+constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
+
+}  // namespace
+
+void OracleExtractChineseKeywords(Session& s) {
+  Table& table = s.KeywordTable;
+  ClearRows(table);
+
+  int64_t last_pass_entries = 0;  // N at the start of pass 16
+  for (int i = 1; i <= 16; ++i) {
+    const int64_t k = 18 - i;  // run length in characters
+    const int64_t N = static_cast<int64_t>(s.CharArray.size());
+    if (i == 16) last_pass_entries = N;
+
+    // Candidates: for s = 1 .. N-k, entries s .. s+k-1 joined, unless one of
+    // them is a space. No run ends on the last entry.
+    std::vector<Text> candidates;
+    for (int64_t start = 1; start <= N - k; ++start) {
+      Text run;
+      bool has_space = false;
+      for (int64_t e = start; e <= start + k - 1; ++e) {
+        const std::string_view entry = s.CharArray[static_cast<std::size_t>(e - 1)];
+        if (SameText(entry, kSpace)) has_space = true;
+        run = Concatenate(run, entry);
+      }
+      if (!has_space) candidates.push_back(run);
+    }
+
+    // Counting: candidate m against positions m .. T-1, emptying equal ones.
+    // The last candidate, T, is compared over no positions at all.
+    const int64_t T = static_cast<int64_t>(candidates.size());
+    for (int64_t m = 1; m <= T; ++m) {
+      const Text r = candidates[static_cast<std::size_t>(m - 1)];
+      int64_t count = 0;
+      for (int64_t q = m; q <= T - 1; ++q) {
+        Text& c = candidates[static_cast<std::size_t>(q - 1)];
+        if (!c.empty() && SameText(c, r)) {
+          ++count;
+          c = Text();
+        }
+      }
+      s.PumpEvents();
+      if (count > 2) {
+        const int64_t row = AppendRow(table, r);
+        SetCell(table, row, 1, NumberToText(static_cast<int>(count)));
+        s.WorkText = ReplaceAll(s.WorkText, r, kSpace);
+        BuildCharArray(s);
+      }
+      s.PumpEvents();
+    }
+
+    s.fields.Replace(Field::kStatusLabel,
+                     Concatenate(NumberToText(IntFloor(static_cast<double>(i) / 16 * 100)), "%"));
+    s.PumpEvents();
+  }
+
+  // Nesting merge: every pair (a, b), a != b; A read once per a, B as it now
+  // stands.
+  const int64_t R = RowCount(table);
+  for (int64_t a = 0; a <= R - 1; ++a) {
+    const Text A = GetCell(table, a, 0);
+    for (int64_t b = 0; b <= R - 1; ++b) {
+      const Text B = GetCell(table, b, 0);
+      if (a != b && FindFirst(B, A) != -1) {
+        SetCell(table, b, 0, ReplaceAll(B, A, kEnumerationComma));
+        const double sum = ParseNumber(GetCell(table, a, 1)) + ParseNumber(GetCell(table, b, 1));
+        SetCell(table, a, 1, NumberToText(sum));
+      }
+      s.PumpEvents();
+    }
+  }
+
+  // Rows holding 、 or 这个 go; the others keep their order.
+  int64_t row = 0;
+  while (row < RowCount(table)) {
+    const Text& keyword = GetCell(table, row, 0);
+    if (FindFirst(keyword, kEnumerationComma) != -1 || FindFirst(keyword, kThis) != -1) {
+      DeleteRow(table, row);
+    } else {
+      ++row;
+    }
+    s.PumpEvents();
+  }
+
+  SortKeywordTable(s);
+  ShowKeywordLine(s, std::max<int64_t>(last_pass_entries - 2, 0));
+}
+
+void OracleExtractEnglishKeywords(Session& s) {
+  Table& table = s.KeywordTable;
+  ClearRows(table);
+
+  std::vector<Text> words = SplitOn(s.WorkText, kSpace);
+  const int64_t S = static_cast<int64_t>(words.size());
+  for (Text& word : words) word = StripSuffix(word);
+
+  // Word i against positions i .. S-1, emptying equal ones; the last word,
+  // S, is compared over no positions at all.
+  for (int64_t i = 1; i <= S; ++i) {
+    const Text w = words[static_cast<std::size_t>(i - 1)];
+    int64_t count = 0;
+    for (int64_t q = i; q <= S - 1; ++q) {
+      Text& other = words[static_cast<std::size_t>(q - 1)];
+      if (!other.empty() && SameText(other, w)) {
+        ++count;
+        other = Text();
+      }
+    }
+    s.PumpEvents();
+    if (count > 2 && ByteLength(w) > 2) {
+      const int64_t row = AppendRow(table, w);
+      SetCell(table, row, 1, NumberToText(static_cast<int>(count)));
+    }
+    s.PumpEvents();
+  }
+
+  s.fields.Replace(Field::kStatusLabel, Concatenate(NumberToText(0), "%"));
+  SortKeywordTable(s);
+  ShowKeywordLine(s, -1);
+}
+
+void OracleBlankRepeats(Table& table) {
+  const int64_t rows = RowCount(table);
+  for (int64_t r = 0; r < rows; ++r) {
+    for (int64_t later = r + 1; later < rows; ++later) {
+      if (SameText(GetCell(table, r, 0), GetCell(table, later, 0))) SetCell(table, later, 0, Text());
+    }
+  }
+}
+
+}  // namespace qilvo

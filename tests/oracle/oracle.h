@@ -1,0 +1,47 @@
+// tests/oracle/oracle.h: the literal, loop-by-loop forms of Qilvo's counting
+// rules, for differential tests only.
+//
+// ***************************************************************************
+// *  SLOW ON PURPOSE. NEVER SHIP THIS. NEVER CALL IT FROM THE ENGINE, THE   *
+// *  CLI OR THE WINDOW.                                                      *
+// ***************************************************************************
+//
+// Each function here follows the rules step by step, in the plainest way:
+// every candidate is compared with every later one, the character list is
+// rebuilt after every keyword, nested keywords are merged pair by pair,
+// repeated sentences are blanked pair by pair. That costs time quadratic in
+// the article (sixteen times over for Chinese), which is exactly why the
+// engine does not work this way. What the engine computes in linear time must
+// agree with these functions bit for bit: same KeywordTable rows in the same
+// order, same WorkText, same CharArray, same labels. Keep these functions
+// dumb; a clever oracle is a second product, not an oracle.
+//
+// The functions use the engine's text operations, table operations,
+// BuildCharArray, StripSuffix, SortKeywordTable and ShowKeywordLine, which
+// have tests of their own.
+#ifndef QILVO_TESTS_ORACLE_ORACLE_H_
+#define QILVO_TESTS_ORACLE_ORACLE_H_
+
+#include "engine/run/session.h"
+#include "engine/tables/tables.h"
+
+namespace qilvo {
+
+// Repeated character runs of 17 down to 2 characters as keywords, literally:
+// sixteen passes over a candidate list, quadratic counting that empties equal
+// candidates, ReplaceAll and BuildCharArray after every keyword, the pairwise
+// nesting merge, removal of rows with 、 or 这个, sort, keyword line.
+// Expects CharArray built from WorkText, as ExtractChineseKeywords does.
+void OracleExtractChineseKeywords(Session& s);
+
+// Repeated English word stems as keywords, literally: SplitOn at " ",
+// StripSuffix on every word, quadratic counting that empties equal words.
+void OracleExtractEnglishKeywords(Session& s);
+
+// Blanks column 0 of every row whose text equals that of an earlier row,
+// comparing every row with every later one.
+void OracleBlankRepeats(Table& table);
+
+}  // namespace qilvo
+
+#endif  // QILVO_TESTS_ORACLE_ORACLE_H_
