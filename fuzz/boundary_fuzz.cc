@@ -1,0 +1,60 @@
+// The boundary on arbitrary bytes, taken as UTF-8 and as GBK: never a crash,
+// failures only with an offset inside the input, and round trips where the
+// input is valid.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/encoding/encoding.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// What a valid UTF-8 input should come back as: no byte-order mark, every
+// line break "\n".
+std::string Normalised(std::string_view utf8) {
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r') {
+      out += '\n';
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  qilvo::Text text;
+  qilvo::BoundaryError error = qilvo::FromUtf8(bytes, &text);
+  if (error.ok()) {
+    Check(text.find('\0') == qilvo::Text::npos);
+    Check(qilvo::ToUtf8(text) == Normalised(bytes));
+  } else {
+    Check(text.empty() && error.offset < size);
+  }
+
+  error = qilvo::FromGbk(bytes, &text);
+  if (error.ok()) {
+    Check(text.find('\0') == qilvo::Text::npos);
+    const std::string utf8 = qilvo::ToUtf8(text);
+    qilvo::Text back;
+    Check(qilvo::FromUtf8(utf8, &back).ok());
+    // Bytes that were valid GB18030 come back unchanged.
+    if (utf8.find("\xEF\xBF\xBD") == std::string::npos) Check(back == text);
+    (void)qilvo::ToGbkOutput(text);
+  } else {
+    Check(text.empty() && error.offset < size);
+  }
+  return 0;
+}
