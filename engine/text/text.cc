@@ -24,6 +24,26 @@ std::size_t NextCandidate(std::string_view text, std::size_t i) {
   return i + (IsLeadByte(text[i]) ? 2 : 1);
 }
 
+// First position in [p, end) whose byte is `a` or `b` or opens a two-byte
+// character, or `end`. The bytes skipped are all one-byte characters, so
+// when `p` is a character start the result is one too: the character-aware
+// scan may jump there at once. Eight bytes are looked at a time, which is
+// what makes the dozens of replacement steps over an English article cheap.
+std::size_t NextStop(std::string_view text, std::size_t p, std::size_t end, char a, char b) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  const uint64_t pattern_a = kOnes * static_cast<unsigned char>(a);
+  const uint64_t pattern_b = kOnes * static_cast<unsigned char>(b);
+  const auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (p + 8 <= end) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + p, 8);
+    if ((word & kHighs) || has_zero_byte(word ^ pattern_a) || has_zero_byte(word ^ pattern_b)) break;
+    p += 8;
+  }
+  while (p < end && text[p] != a && text[p] != b && !IsLeadByte(text[p])) ++p;
+  return p;
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -37,7 +57,10 @@ int64_t FindFirst(std::string_view text, std::string_view sought) {
   const std::size_t n = text.size(), m = sought.size();
   if (m > n) return -1;
   const char first = FoldByte(sought[0]);
+  const char first_upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 0x20) : first;
   for (std::size_t p = 0; p + m <= n; p = NextCandidate(text, p)) {
+    p = NextStop(text, p, n - m + 1, first, first_upper);
+    if (p + m > n) break;
     if (FoldByte(text[p]) == first && EqualsFolded(text.data() + p, sought.data(), m)) {
       return static_cast<int64_t>(p) + 1;
     }
@@ -78,6 +101,8 @@ bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::strin
   std::size_t copied = 0;  // text[copied, p) is still to be appended unchanged
   std::size_t p = 0;
   while (p + m <= n) {
+    p = NextStop(text, p, n - m + 1, old_text[0], old_text[0]);
+    if (p + m > n) break;
     if (text[p] == old_text[0] && std::memcmp(text.data() + p, old_text.data(), m) == 0) {
       if (!replaced) {
         out->clear();
