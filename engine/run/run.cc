@@ -17,13 +17,20 @@ constexpr std::string_view kArticle = "\xD4\xAD\xCE\xC4";         // 原文
 constexpr std::string_view kCharsSummary = "\xD7\xD6\xA3\xAC\xD5\xAA\xD2\xAA";  // 字，摘要
 constexpr std::string_view kChars = "\xD7\xD6";                   // 字
 
+// The stages run in this order, each on what the one before left. Between
+// stages the window may handle waiting events, so that on a huge paste it
+// repaints before the keyword passes start pumping (the stages themselves
+// read nothing the window changes but the boxes they always read).
 void RunChinese(Session& s) {
   MarkChineseSentences(s);
+  s.PumpEvents();
   BuildSentenceTable(s);
   TrimSentenceRows(s, Language::kChinese);
+  s.PumpEvents();
   RejoinSentences(s);
   NormaliseChineseKeywordText(s);
   BuildCharArray(s);
+  s.PumpEvents();
   ExtractChineseKeywords(s);
   BoostTitleKeywords(s);
   SelectChineseSentences(s);
@@ -31,10 +38,13 @@ void RunChinese(Session& s) {
 
 void RunEnglish(Session& s) {
   MarkEnglishSentences(s);
+  s.PumpEvents();
   BuildSentenceTable(s);
   TrimSentenceRows(s, Language::kEnglish);
+  s.PumpEvents();
   RejoinSentences(s);
   NormaliseEnglishKeywordText(s);
+  s.PumpEvents();
   ExtractEnglishKeywords(s);
   BoostTitleKeywords(s);
   SelectEnglishSentences(s);
@@ -62,6 +72,7 @@ Text StatusLine(int64_t article_bytes, int64_t summary_bytes, Language language)
 Language StartSummary(Session& s) {
   s.WorkText = s.fields.Read(Field::kContentBox);
   s.fields.Replace(Field::kSummaryBox, Text());
+  s.PumpEvents();
   const Language language = DetectLanguage(s.WorkText);
   if (language == Language::kNone) return language;
 
