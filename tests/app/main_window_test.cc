@@ -20,10 +20,13 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "app/main_window.h"
+#include "tests/app/big_article.h"
 
 namespace {
 
@@ -32,6 +35,14 @@ using qilvo::app::MainWindow;
 constexpr char kCloseChild[] = "QILVO_TEST_CLOSE_CHILD";
 constexpr int kChildWentOn = 3;        // close() returned: the program did not end
 constexpr int kChildNeverPumped = 4;  // the run never let Qt handle events
+// A child closing mid-run writes this, then MonotonicMs().
+constexpr char kClosingAt[] = "closing at ";
+
+// The steady clock, which parent and child share on Linux.
+qint64 MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // A built-in text as its source file holds it (UTF-8, LF line breaks).
 QString SampleFile(const QString& name) {
@@ -56,6 +67,7 @@ int RunCloseChild(const QString& when) {
   window.show();
   auto* summary = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
   auto* start = window.findChild<QPushButton*>(QStringLiteral("摘要"));
+  auto* content = window.findChild<QPlainTextEdit*>(QStringLiteral("内容框"));
   if (when == QLatin1String("idle")) {
     window.close();
     return kChildWentOn;
@@ -67,10 +79,27 @@ int RunCloseChild(const QString& when) {
     start->click();
     return kChildWentOn;
   }
-  // As a click on the close box that waits until a stage lets Qt handle events.
   qilvo::Session& session = window.session();
   const std::function<void()> pump = session.PumpEvents;
   bool pumped = false;
+  if (when == QLatin1String("big")) {
+    // A click on the close box halfway through the keyword passes over a
+    // 10 MB article, taken at the window's next own pump.
+    auto* status = window.findChild<QLabel*>(QStringLiteral("标签2"));
+    content->setPlainText(qilvo::app::testing::BigChineseArticle(10 << 20));
+    session.PumpEvents = [&] {
+      if (!pumped && status->text() == QLatin1String("50%")) {
+        pumped = true;
+        std::printf("%s%lld\n", kClosingAt, static_cast<long long>(MonotonicMs()));
+        std::fflush(stdout);
+        QTimer::singleShot(0, &window, &QWidget::close);
+      }
+      pump();
+    };
+    start->click();
+    return pumped ? kChildWentOn : kChildNeverPumped;
+  }
+  // As a click on the close box that waits until a stage lets Qt handle events.
   session.PumpEvents = [&] {
     pumped = true;
     QTimer::singleShot(0, &window, &QWidget::close);
@@ -497,6 +526,7 @@ void MainWindowTest::closeEndsProgram_data() {
   QTest::newRow("idle") << QStringLiteral("idle");
   QTest::newRow("inside a run") << QStringLiteral("run");
   QTest::newRow("while a run handles events") << QStringLiteral("pump");
+  QTest::newRow("halfway through a 10 MB article") << QStringLiteral("big");
 }
 
 void MainWindowTest::closeEndsProgram() {
@@ -508,10 +538,22 @@ void MainWindowTest::closeEndsProgram() {
   child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(), {});
   QVERIFY(child.waitForFinished(60000));
+  const qint64 finishedAt = MonotonicMs();
 
-  if (child.exitCode() == kChildNeverPumped) QSKIP("no stage of this run lets Qt handle events yet");
+  const bool big = when == QLatin1String("big");
+  if (child.exitCode() == kChildNeverPumped && !big) QSKIP("no stage of this run lets Qt handle events yet");
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
   QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
+
+  // At once: the rest of the run, seconds on a big article, never happens.
+  if (!big) return;
+  const QByteArray output = child.readAllStandardOutput();
+  const qsizetype at = output.indexOf(kClosingAt);
+  QVERIFY2(at >= 0, output.constData());
+  const qint64 closedAt = output.mid(at + qstrlen(kClosingAt)).trimmed().toLongLong();
+  const qint64 exitedAfter = finishedAt - closedAt;
+  qInfo("exited %lld ms after the close", exitedAfter);
+  QVERIFY2(exitedAfter < 1000, qPrintable(QStringLiteral("%1 ms").arg(exitedAfter)));
 }
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,316 @@
+// tests/app/window_run_test.cc: whole runs of the window on the real engine,
+// clicked as a user clicks them. The window must show exactly what the
+// engine gives for the same texts over plain strings, move its progress
+// figure and repaint while a long run works, and take a huge pasted article
+// without losing it. Runs without a display (QT_QPA_PLATFORM=offscreen).
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/main_window.h"
+#include "engine/encoding/encoding.h"
+#include "engine/run/fields.h"
+#include "engine/run/run.h"
+#include "engine/run/session.h"
+#include "tests/app/big_article.h"
+
+namespace {
+
+using qilvo::app::MainWindow;
+using qilvo::app::testing::BigChineseArticle;
+
+QString ToQString(const qilvo::Text& text) { return QString::fromStdString(qilvo::ToUtf8(text)); }
+
+// A window text as the engine receives it: GBK bytes, CR LF line breaks.
+qilvo::Text ToEngine(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  qilvo::Text out;
+  const qilvo::BoundaryError error =
+      qilvo::FromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &out);
+  return error.ok() ? out : qilvo::Text("<not convertible>");
+}
+
+// What the engine shows for one run over plain strings, back in Qt's text.
+struct EngineResult {
+  QString summary, keywords, status;
+};
+
+EngineResult RunEngine(const QString& article, const QString& headline, int length) {
+  qilvo::StringFields fields;
+  fields.ContentBox = ToEngine(article);
+  fields.TitleBox = ToEngine(headline);
+  fields.LengthSelector = length;
+  qilvo::Session session(fields);
+  qilvo::StartSummary(session);
+  return {ToQString(fields.SummaryBox), ToQString(fields.KeywordLabel), ToQString(fields.StatusLabel)};
+}
+
+// Appends `text` unless it is what `texts` ends with: what a label showed,
+// each change once.
+void NoteChange(QStringList& texts, const QString& text) {
+  if (texts.isEmpty() || texts.constLast() != text) texts << text;
+}
+
+// 标签2's text during a Chinese run after pass i of 16.
+QStringList ChineseProgressFigures() {
+  QStringList figures;
+  for (int pass = 1; pass <= 16; ++pass) figures << QStringLiteral("%1%").arg(pass * 100 / 16);
+  return figures;
+}
+
+// The progress figures ("6%", "0%") among texts 标签2 showed, in order.
+QStringList ProgressFigures(QStringList texts) {
+  static const QRegularExpression figure(QStringLiteral("^\\d+%$"));
+  texts.removeIf([](const QString& text) { return !figure.match(text).hasMatch(); });
+  return texts;
+}
+
+// True if the progress figures among the texts 标签2 was painted with are at
+// least `least` of the pass figures, in order: the figure moved on screen.
+bool PaintedMoving(const QStringList& painted, int least) {
+  QStringList changes;
+  for (const QString& text : ProgressFigures(painted)) NoteChange(changes, text);
+  const QStringList passes = ChineseProgressFigures();
+  qsizetype next = 0;
+  for (const QString& text : changes) {
+    next = passes.indexOf(text, next);
+    if (next < 0) return false;
+    ++next;
+  }
+  return changes.size() >= least;
+}
+
+// Counts the paints of one widget and remembers the text each showed.
+class PaintRecorder : public QObject {
+ public:
+  PaintRecorder(QLabel* label, const bool* recording) : label_(label), recording_(recording) {
+    label->installEventFilter(this);
+  }
+  ~PaintRecorder() override { label_->removeEventFilter(this); }
+  PaintRecorder(const PaintRecorder&) = delete;
+  PaintRecorder& operator=(const PaintRecorder&) = delete;
+
+  const QStringList& painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint && *recording_) painted_ << label_->text();
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+  const bool* recording_;
+  QStringList painted_;
+};
+
+}  // namespace
+
+class WindowRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void runShowsEngineResult_data();
+  void runShowsEngineResult();
+  void chineseProgressMovesAndRepaints();
+  void englishShowsZeroPercent();
+  void hugePaste();
+
+ private:
+  template <typename Widget>
+  Widget* control(const char* name) const {
+    return window_->findChild<Widget*>(QString::fromUtf8(name));
+  }
+
+  // Wraps the session's PumpEvents with `look`, called before the window's
+  // own pump, until the test ends.
+  void lookAtEveryPump(std::function<void()> look);
+
+  std::unique_ptr<MainWindow> window_;
+  QLineEdit* title_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QLabel* status_ = nullptr;
+  QComboBox* length_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPlainTextEdit* content_ = nullptr;
+  QPushButton* sampleTwo_ = nullptr;
+  QPushButton* sampleThree_ = nullptr;
+  QPlainTextEdit* summary_ = nullptr;
+  QLabel* keyword_ = nullptr;
+};
+
+void WindowRunTest::init() {
+  window_ = std::make_unique<MainWindow>();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  title_ = control<QLineEdit>("标题框");
+  clear_ = control<QPushButton>("按钮1");
+  status_ = control<QLabel>("标签2");
+  length_ = control<QComboBox>("组合框1");
+  start_ = control<QPushButton>("摘要");
+  content_ = control<QPlainTextEdit>("内容框");
+  sampleTwo_ = control<QPushButton>("按钮2");
+  sampleThree_ = control<QPushButton>("按钮3");
+  summary_ = control<QPlainTextEdit>("编辑框1");
+  keyword_ = control<QLabel>("标签3");
+  QVERIFY(title_ && clear_ && status_ && length_ && start_ && content_ && sampleTwo_ && sampleThree_ &&
+          summary_ && keyword_);
+}
+
+void WindowRunTest::cleanup() { window_.reset(); }
+
+void WindowRunTest::lookAtEveryPump(std::function<void()> look) {
+  qilvo::Session& session = window_->session();
+  session.PumpEvents = [look = std::move(look), pump = session.PumpEvents] {
+    look();
+    pump();
+  };
+}
+
+// The window shows what the engine gives over plain strings, in every box
+// and label it writes, for each length entry.
+void WindowRunTest::runShowsEngineResult_data() {
+  QTest::addColumn<QString>("button");  // sample button pressed first, if any
+  QTest::addColumn<int>("length");
+  QTest::addColumn<int>("limitBytes");  // GBK bytes the summary must fit in
+
+  for (int length = 0; length < 4; ++length) {
+    const int chineseChars = 200 + 100 * length;
+    QTest::addRow("default article, <%d字", chineseChars) << QString() << length << 2 * chineseChars;
+  }
+  for (int length = 0; length < 4; ++length) {
+    const int englishBytes = 400 + 200 * length;
+    QTest::addRow("sample three, %d bytes", englishBytes) << QStringLiteral("按钮3") << length << englishBytes;
+  }
+}
+
+void WindowRunTest::runShowsEngineResult() {
+  QFETCH(QString, button);
+  QFETCH(int, length);
+  QFETCH(int, limitBytes);
+  if (!button.isEmpty()) QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
+  length_->setCurrentIndex(length);
+  const EngineResult expected = RunEngine(content_->toPlainText(), title_->text(), length);
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+
+  QCOMPARE(summary_->toPlainText(), expected.summary);
+  QCOMPARE(keyword_->text(), expected.keywords);
+  QCOMPARE(status_->text(), expected.status);
+
+  const QString summary = summary_->toPlainText();
+  QVERIFY(!summary.isEmpty());
+  for (const QChar quote : {QChar(u'“'), QChar(u'”'), QChar(u'"')})
+    QVERIFY2(!summary.contains(quote), qPrintable(summary));
+  QVERIFY2(ToEngine(summary).size() <= static_cast<std::size_t>(limitBytes),
+           qPrintable(QStringLiteral("%1 bytes").arg(ToEngine(summary).size())));
+  QVERIFY2(keyword_->text().startsWith(QStringLiteral("关键词： ")), qPrintable(keyword_->text()));
+  QVERIFY2(QRegularExpression(QStringLiteral("^原文\\d+字，摘要\\d+字$")).match(status_->text()).hasMatch(),
+           qPrintable(status_->text()));
+}
+
+// On an article of about 1 MB the run takes long enough to watch: 标签2 steps
+// through the sixteen pass figures in order while the window repaints it.
+void WindowRunTest::chineseProgressMovesAndRepaints() {
+  content_->setPlainText(BigChineseArticle(1 << 20));
+  const EngineResult expected = RunEngine(content_->toPlainText(), title_->text(), 0);
+
+  QStringList seen;  // 标签2 at every pump, each change once
+  lookAtEveryPump([&] { NoteChange(seen, status_->text()); });
+  bool running = false;
+  const PaintRecorder paints(status_, &running);
+
+  running = true;
+  QTest::mouseClick(start_, Qt::LeftButton);
+  running = false;
+
+  QCOMPARE(ProgressFigures(seen), ChineseProgressFigures());
+  // Repainted mid-run, the figure moving. Each pass takes longer than the
+  // window's pump interval, so most figures get painted.
+  QVERIFY2(PaintedMoving(paints.painted(), 3), qPrintable(paints.painted().join(QLatin1Char('|'))));
+
+  QCOMPARE(status_->text(), expected.status);
+  QCOMPARE(summary_->toPlainText(), expected.summary);
+  QCOMPARE(keyword_->text(), expected.keywords);
+}
+
+// An English run writes one figure, 0%, once its words are counted; it stands
+// in 标签2 while the sentences are picked, until the status line replaces it.
+void WindowRunTest::englishShowsZeroPercent() {
+  QTest::mouseClick(sampleThree_, Qt::LeftButton);
+  status_->setText(QStringLiteral("原文9字，摘要3字"));
+
+  QStringList seen;  // 标签2 whenever the summary box or a pump is reached
+  const auto look = [&] { NoteChange(seen, status_->text()); };
+  lookAtEveryPump(look);
+  connect(summary_, &QPlainTextEdit::textChanged, this, look);
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+
+  QVERIFY2(seen.contains(QStringLiteral("0%")), qPrintable(seen.join(QLatin1Char('|'))));
+  QCOMPARE(ProgressFigures(seen), QStringList{QStringLiteral("0%")});
+  QVERIFY2(status_->text().startsWith(QStringLiteral("原文2385字")), qPrintable(status_->text()));
+}
+
+// A pasted article of 10 MB: the run finishes, with progress and repaints on
+// the way, no command can be pressed meanwhile, and the box still holds
+// exactly what was pasted.
+void WindowRunTest::hugePaste() {
+  const QString article = BigChineseArticle(10 << 20);
+  const std::size_t articleBytes = ToEngine(article).size();
+  QElapsedTimer clock;
+  clock.start();
+
+  // Pasted over the default article, as ctrl+A ctrl+V would.
+  QApplication::clipboard()->setText(article);
+  content_->selectAll();
+  content_->paste();
+  QCOMPARE(content_->toPlainText(), article);
+  const qint64 pasted = clock.restart();
+
+  const QList<QPushButton*> commands{clear_, start_, sampleTwo_, sampleThree_};
+  QStringList seen;
+  QStringList enabledDuringRun;
+  lookAtEveryPump([&] {
+    NoteChange(seen, status_->text());
+    for (const QPushButton* button : commands)
+      if (button->isEnabled() && !enabledDuringRun.contains(button->objectName()))
+        enabledDuringRun << button->objectName();
+  });
+  bool running = true;
+  const PaintRecorder paints(status_, &running);
+
+  QTest::mouseClick(start_, Qt::LeftButton);
+  running = false;
+  const qint64 ran = clock.restart();
+  qInfo("%zu bytes of GBK: pasted in %lld ms, run in %lld ms, 标签2 painted %lld times", articleBytes, pasted,
+        ran, static_cast<long long>(paints.painted().size()));
+
+  QCOMPARE(ProgressFigures(seen), ChineseProgressFigures());
+  QVERIFY2(PaintedMoving(paints.painted(), 3), qPrintable(paints.painted().join(QLatin1Char('|'))));
+  QVERIFY2(enabledDuringRun.isEmpty(), qPrintable(enabledDuringRun.join(QStringLiteral(", "))));
+  for (const QPushButton* button : commands) QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+
+  QCOMPARE(content_->toPlainText(), article);
+  const QString summary = summary_->toPlainText();
+  QVERIFY(!summary.isEmpty());
+  const std::size_t summaryBytes = ToEngine(summary).size();
+  QCOMPARE(status_->text(), QStringLiteral("原文%1字，摘要%2字").arg(articleBytes / 2).arg(summaryBytes / 2));
+}
+
+QTEST_MAIN(WindowRunTest)
+
+#include "window_run_test.moc"
