@@ -534,13 +534,24 @@ TEST(SameTextTest, ExactBytes) {
 // Random texts over a small alphabet of ASCII letters in both cases, blanks,
 // and lead bytes (some of which also serve as trail bytes), so that matches
 // across characters, folding and lone final bytes are common.
+// The second alphabet is mostly ASCII with a rare lead byte, in longer texts,
+// so that the searches' eight-bytes-at-a-time skipping over one-byte
+// characters meets matches and lead bytes at every offset of a block.
 TEST(ScanOracleTest, RandomTexts) {
-  const std::string_view kAlphabet = "aAtThHeE ,\xB5\xC4\xA1\xA3\xD6\xFE";
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
+  struct Alphabet {
+    std::string_view letters;
+    int longest;
+  };
+  const Alphabet kAlphabets[] = {
+      {"aAtThHeE ,\xB5\xC4\xA1\xA3\xD6\xFE", 16},
+      {"aAtThHeE ,aAtThHeE ,aAtThHeE ,\xB5", 80},
+  };
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string_view kAlphabet = kAlphabets[seed % 2].letters;
     std::mt19937 rng(seed);
     std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-    std::uniform_int_distribution<int> text_length(0, 16), sought_length(0, 4);
+    std::uniform_int_distribution<int> text_length(0, kAlphabets[seed % 2].longest), sought_length(0, 4);
     const auto random_text = [&](int n) {
       std::string t;
       for (int i = 0; i < n; ++i) t += kAlphabet[pick(rng)];
