@@ -1,6 +1,8 @@
 // Whole summarisation runs through the engine, as one press of 开始摘要
 // without the window: the built-in samples, and articles of growing size
 // made by joining the corpus articles (time should grow about linearly).
+// The large sizes repeat the corpus; each sentence carries a tag of its own
+// so that the run does not blank the repeats and skip their work.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -17,7 +19,7 @@ const Text& Article(const std::string& language, std::size_t bytes) {
   static std::map<std::pair<std::string, std::size_t>, Text> cache;
   auto key = std::make_pair(language, bytes);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, fixtures::JoinedCorpus(language, bytes)).first;
+  if (it == cache.end()) it = cache.emplace(key, fixtures::DistinctCorpus(language, bytes)).first;
   return it->second;
 }
 

@@ -44,12 +44,18 @@
 //     candidates are fixed anyway.
 //  3. Nesting merge. Each keyword collects the weights of the keywords that
 //     contain it (ASCII letter case ignored) and marks them with "、". Instead
-//     of trying every pair, an index from each keyword's case-folded
-//     substrings (starting and ending at character starts) to its rows finds
-//     the containers of a keyword directly; each hit is confirmed with the
-//     same search the simple form uses, and rows changed by a merge are
-//     indexed again under their new text. Hits are taken in row order, so
-//     even the sums agree digit for digit.
+//     of trying every pair, each row is indexed under every keyword its
+//     case-folded text holds (substrings starting and ending at character
+//     starts, looked up among the keywords' own folded texts), so a
+//     keyword's containers are at hand. A keyword's text is still its own
+//     when its turn comes: only a keyword of at least as many characters,
+//     entered before it, could change it, and such a keyword can only be
+//     found in it when both are equal but for letter case, which the exact
+//     replacement leaves alone; the one way round this, a keyword text
+//     holding "、" itself, falls back to trying every row. Each hit is
+//     confirmed with the same search the simple form uses, rows changed by
+//     the merge are indexed again, and hits are taken in row order, so even
+//     the sums agree digit for digit.
 //
 // The literal forms live in tests/oracle; the differential tests in
 // tests/keywords run both on random texts over a small alphabet and on the
@@ -217,15 +223,35 @@ void RunPass(Session& s, int k) {
 void MergeNestedKeywords(Session& s) {
   Table& table = s.KeywordTable;
   const int64_t rows = RowCount(table);
-  std::unordered_map<Text, std::vector<uint32_t>> containers;
-  auto index_row = [&](int64_t b) {
-    const Text folded = FoldCaseCopy(GetCell(table, b, 0));
+
+  // Keywords by their case-folded text; keywords equal but for letter case
+  // share a group.
+  std::vector<Text> originals(static_cast<std::size_t>(rows));
+  std::vector<Text> folded(static_cast<std::size_t>(rows));
+  for (int64_t r = 0; r < rows; ++r) {
+    originals[r] = GetCell(table, r, 0);
+    folded[r] = FoldCaseCopy(originals[r]);
+  }
+  std::unordered_map<std::string_view, uint32_t> group_of;
+  std::vector<uint32_t> group_of_row(static_cast<std::size_t>(rows));
+  for (int64_t r = 0; r < rows; ++r) {
+    group_of_row[r] = group_of.try_emplace(folded[r], static_cast<uint32_t>(group_of.size())).first->second;
+  }
+
+  // The rows whose text holds a keyword group somewhere, at a character
+  // start; a row is indexed again whenever the merge changes its text.
+  // Entries may go stale; every hit is confirmed with the search itself.
+  std::vector<std::vector<uint32_t>> containers(group_of.size());
+  const auto index_row = [&](int64_t b) {
+    const Text text = FoldCaseCopy(GetCell(table, b, 0));
     std::vector<std::size_t> bounds;
-    for (std::size_t p = 0; p < folded.size(); p += CharWidthAt(folded, p)) bounds.push_back(p);
-    bounds.push_back(folded.size());
+    for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
+    bounds.push_back(text.size());
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
       for (std::size_t j = i + 1; j < bounds.size(); ++j) {
-        auto& list = containers[folded.substr(bounds[i], bounds[j] - bounds[i])];
+        const auto it = group_of.find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
+        if (it == group_of.end()) continue;
+        std::vector<uint32_t>& list = containers[it->second];
         if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
       }
     }
@@ -236,14 +262,19 @@ void MergeNestedKeywords(Session& s) {
   for (int64_t a = 0; a < rows; ++a) {
     const Text keyword = GetCell(table, a, 0);
     hits.clear();
-    const auto it = containers.find(FoldCaseCopy(keyword));
-    if (it != containers.end()) {
-      for (const uint32_t b : it->second) {
+    if (keyword == originals[a]) {
+      for (const uint32_t b : containers[group_of_row[a]]) {
         if (b != a && FindFirst(GetCell(table, b, 0), keyword) != -1) hits.push_back(b);
       }
+      std::sort(hits.begin(), hits.end());
+      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    } else {
+      // Changed before its turn, which only a keyword text holding "、"
+      // itself allows: no index knows the new text, so every row is tried.
+      for (int64_t b = 0; b < rows; ++b) {
+        if (b != a && FindFirst(GetCell(table, b, 0), keyword) != -1) hits.push_back(static_cast<uint32_t>(b));
+      }
     }
-    std::sort(hits.begin(), hits.end());
-    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     for (const uint32_t b : hits) {
       const Text marked = ReplaceAll(GetCell(table, b, 0), keyword, kEnumerationComma);
       if (marked != GetCell(table, b, 0)) {
