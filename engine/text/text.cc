@@ -103,7 +103,10 @@ bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::strin
   while (p + m <= n) {
     p = NextStop(text, p, n - m + 1, old_text[0], old_text[0]);
     if (p + m > n) break;
-    if (text[p] == old_text[0] && std::memcmp(text.data() + p, old_text.data(), m) == 0) {
+    // The second byte first: a stop word's leading space is found at every
+    // word, and a call to memcmp for each would cost more than the scan.
+    if (text[p] == old_text[0] && (m == 1 || text[p + 1] == old_text[1]) &&
+        std::memcmp(text.data() + p, old_text.data(), m) == 0) {
       if (!replaced) {
         out->clear();
         out->reserve(n);
