@@ -50,6 +50,19 @@ bool IsBlank(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Skips the leading white space and an optional sign of a number; returns
+// where its digits start.
+std::size_t SkipToDigits(std::string_view text, bool* negative) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  *negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    *negative = text[i] == '-';
+    ++i;
+  }
+  return i;
+}
+
 }  // namespace
 
 int64_t FindFirst(std::string_view text, std::string_view sought) {
@@ -156,14 +169,9 @@ std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter) {
 }
 
 double ParseNumber(std::string_view text) {
-  std::size_t i = 0;
   const std::size_t n = text.size();
-  while (i < n && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  bool negative;
+  std::size_t i = SkipToDigits(text, &negative);
   // The longest prefix of the form digits [. digits] [e [sign] digits].
   const std::size_t begin = i;
   std::size_t digits = 0;
@@ -196,14 +204,9 @@ double ParseNumber(std::string_view text) {
 }
 
 int ParseInt(std::string_view text) {
-  std::size_t i = 0;
   const std::size_t n = text.size();
-  while (i < n && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  bool negative;
+  std::size_t i = SkipToDigits(text, &negative);
   // Digits beyond the 32-bit range saturate at INT_MAX or INT_MIN.
   int64_t value = 0;
   const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
