@@ -19,8 +19,9 @@ constexpr std::string_view kChars = "\xD7\xD6";                   // 字
 
 // The stages run in this order, each on what the one before left. Between
 // stages the window may handle waiting events, so that on a huge paste it
-// repaints before the keyword passes start pumping (the stages themselves
-// read nothing the window changes but the boxes they always read).
+// repaints before the keyword passes start pumping and shows the keyword
+// line while the sentences are picked (the stages read nothing the window
+// changes but the boxes they always read).
 void RunChinese(Session& s) {
   MarkChineseSentences(s);
   s.PumpEvents();
@@ -32,6 +33,7 @@ void RunChinese(Session& s) {
   BuildCharArray(s);
   s.PumpEvents();
   ExtractChineseKeywords(s);
+  s.PumpEvents();
   BoostTitleKeywords(s);
   SelectChineseSentences(s);
 }
@@ -46,6 +48,7 @@ void RunEnglish(Session& s) {
   NormaliseEnglishKeywordText(s);
   s.PumpEvents();
   ExtractEnglishKeywords(s);
+  s.PumpEvents();
   BoostTitleKeywords(s);
   SelectEnglishSentences(s);
 }
