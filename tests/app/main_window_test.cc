@@ -27,10 +27,13 @@
 
 #include "app/main_window.h"
 #include "tests/app/big_article.h"
+#include "tests/app/window_controls.h"
 
 namespace {
 
 using qilvo::app::MainWindow;
+using qilvo::app::testing::FindControls;
+using qilvo::app::testing::WindowControls;
 
 constexpr char kCloseChild[] = "QILVO_TEST_CLOSE_CHILD";
 constexpr int kChildWentOn = 3;        // close() returned: the program did not end
@@ -148,44 +151,16 @@ class MainWindowTest : public QObject {
   void closeEndsProgram();
 
  private:
-  template <typename Widget>
-  Widget* control(const char* name) const {
-    return window_->findChild<Widget*>(QString::fromUtf8(name));
-  }
-
   std::unique_ptr<MainWindow> window_;
-  QLineEdit* title_ = nullptr;
-  QPushButton* clear_ = nullptr;
-  QLabel* status_ = nullptr;
-  QComboBox* length_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QPushButton* start_ = nullptr;
-  QPlainTextEdit* content_ = nullptr;
-  QPushButton* sampleTwo_ = nullptr;
-  QPushButton* sampleThree_ = nullptr;
-  QPlainTextEdit* summary_ = nullptr;
-  QLabel* keyword_ = nullptr;
-  QLabel* contact_ = nullptr;
+  WindowControls ui_;
 };
 
 void MainWindowTest::init() {
   window_ = std::make_unique<MainWindow>();
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  title_ = control<QLineEdit>("标题框");
-  clear_ = control<QPushButton>("按钮1");
-  status_ = control<QLabel>("标签2");
-  length_ = control<QComboBox>("组合框1");
-  label1_ = control<QLabel>("标签1");
-  start_ = control<QPushButton>("摘要");
-  content_ = control<QPlainTextEdit>("内容框");
-  sampleTwo_ = control<QPushButton>("按钮2");
-  sampleThree_ = control<QPushButton>("按钮3");
-  summary_ = control<QPlainTextEdit>("编辑框1");
-  keyword_ = control<QLabel>("标签3");
-  contact_ = control<QLabel>("标签4");
-  QVERIFY(title_ && clear_ && status_ && length_ && label1_ && start_ && content_ && sampleTwo_ &&
-          sampleThree_ && summary_ && keyword_ && contact_);
+  ui_ = FindControls(*window_);
+  QVERIFY(ui_.complete());
 }
 
 void MainWindowTest::cleanup() { window_.reset(); }
@@ -280,63 +255,63 @@ void MainWindowTest::initialText() {
 
 void MainWindowTest::boxesAndFonts() {
   // 编辑框1: dark red, 宋体 or a CJK serif stand-in at 14 px, normal weight.
-  QCOMPARE(summary_->palette().color(QPalette::Active, QPalette::Text), QColor(128, 0, 0));
-  QCOMPARE(summary_->palette().color(QPalette::Inactive, QPalette::Text), QColor(128, 0, 0));
-  QCOMPARE(summary_->font().pixelSize(), 14);
-  QCOMPARE(summary_->font().weight(), QFont::Normal);
-  const QString summaryFamily = QFontInfo(summary_->font()).family();
+  QCOMPARE(ui_.summary->palette().color(QPalette::Active, QPalette::Text), QColor(128, 0, 0));
+  QCOMPARE(ui_.summary->palette().color(QPalette::Inactive, QPalette::Text), QColor(128, 0, 0));
+  QCOMPARE(ui_.summary->font().pixelSize(), 14);
+  QCOMPARE(ui_.summary->font().weight(), QFont::Normal);
+  const QString summaryFamily = QFontInfo(ui_.summary->font()).family();
   QVERIFY2(QFontDatabase::writingSystems(summaryFamily).contains(QFontDatabase::SimplifiedChinese),
            qPrintable(summaryFamily));
 
   // 标签4: Arial at 12 px, or the metric-compatible Liberation Sans.
-  QCOMPARE(contact_->font().pixelSize(), 12);
-  const QString contactFamily = QFontInfo(contact_->font()).family();
+  QCOMPARE(ui_.contact->font().pixelSize(), 12);
+  const QString contactFamily = QFontInfo(ui_.contact->font()).family();
   QVERIFY2(contactFamily == QLatin1String("Arial") || contactFamily == QLatin1String("Liberation Sans"),
            qPrintable(contactFamily));
-  QVERIFY(!contact_->text().isEmpty());
-  QVERIFY(!contact_->text().contains(QLatin1Char('\n')));
+  QVERIFY(!ui_.contact->text().isEmpty());
+  QVERIFY(!ui_.contact->text().contains(QLatin1Char('\n')));
 
   // Both multi-line boxes wrap; only 内容框 scrolls.
-  QCOMPARE(content_->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  QCOMPARE(summary_->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  QCOMPARE(content_->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  QCOMPARE(summary_->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  QCOMPARE(summary_->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(ui_.content->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(ui_.summary->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(ui_.content->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(ui_.summary->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(ui_.summary->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-  QVERIFY(!keyword_->isEnabled());
+  QVERIFY(!ui_.keyword->isEnabled());
 }
 
 void MainWindowTest::lengthSelector() {
   QStringList entries;
-  for (int i = 0; i < length_->count(); ++i) entries << length_->itemText(i);
+  for (int i = 0; i < ui_.length->count(); ++i) entries << ui_.length->itemText(i);
   QCOMPARE(entries, QStringList({QStringLiteral("<200字 英文x2"), QStringLiteral("<300字 英文x2"),
                                  QStringLiteral("<400字 英文x2"), QStringLiteral("<500字 英文x2")}));
-  QCOMPARE(length_->currentIndex(), 0);
-  QVERIFY(!length_->isEditable());
+  QCOMPARE(ui_.length->currentIndex(), 0);
+  QVERIFY(!ui_.length->isEditable());
 
   // 标签1 lies over most of the selector; clicks there must reach the selector.
-  const QWidget* hit = window_->childAt(length_->geometry().center());
-  QVERIFY(hit == length_ || length_->isAncestorOf(hit));
+  const QWidget* hit = window_->childAt(ui_.length->geometry().center());
+  QVERIFY(hit == ui_.length || ui_.length->isAncestorOf(hit));
 }
 
 void MainWindowTest::clearAll() {
-  length_->setCurrentIndex(2);
-  summary_->setPlainText(QStringLiteral("旧摘要"));
-  status_->setText(QStringLiteral("原文9字，摘要3字"));
-  label1_->setText(QStringLiteral("x"));
-  const QString contact = contact_->text();
+  ui_.length->setCurrentIndex(2);
+  ui_.summary->setPlainText(QStringLiteral("旧摘要"));
+  ui_.status->setText(QStringLiteral("原文9字，摘要3字"));
+  ui_.label1->setText(QStringLiteral("x"));
+  const QString contact = ui_.contact->text();
 
-  QTest::mouseClick(clear_, Qt::LeftButton);
+  QTest::mouseClick(ui_.clear, Qt::LeftButton);
 
-  for (const QWidget* widget : {static_cast<QWidget*>(content_), static_cast<QWidget*>(summary_),
-                                static_cast<QWidget*>(title_), static_cast<QWidget*>(label1_),
-                                static_cast<QWidget*>(status_), static_cast<QWidget*>(keyword_)}) {
+  for (const QWidget* widget : {static_cast<QWidget*>(ui_.content), static_cast<QWidget*>(ui_.summary),
+                                static_cast<QWidget*>(ui_.title), static_cast<QWidget*>(ui_.label1),
+                                static_cast<QWidget*>(ui_.status), static_cast<QWidget*>(ui_.keyword)}) {
     QVERIFY2(TextOf(widget).isEmpty(), qPrintable(widget->objectName()));
   }
   // Nothing else: the selector keeps its entries and its selection.
-  QCOMPARE(length_->currentIndex(), 2);
-  QCOMPARE(length_->count(), 4);
-  QCOMPARE(contact_->text(), contact);
+  QCOMPARE(ui_.length->currentIndex(), 2);
+  QCOMPARE(ui_.length->count(), 4);
+  QCOMPARE(ui_.contact->text(), contact);
 }
 
 void MainWindowTest::loadSample_data() {
@@ -353,20 +328,20 @@ void MainWindowTest::loadSample() {
   QFETCH(QString, button);
   QFETCH(QString, headlineFile);
   QFETCH(QString, articleFile);
-  length_->setCurrentIndex(3);
-  summary_->setPlainText(QStringLiteral("旧摘要"));
-  status_->setText(QStringLiteral("原文9字，摘要3字"));
-  keyword_->setText(QStringLiteral("关键词： 旧词 "));
+  ui_.length->setCurrentIndex(3);
+  ui_.summary->setPlainText(QStringLiteral("旧摘要"));
+  ui_.status->setText(QStringLiteral("原文9字，摘要3字"));
+  ui_.keyword->setText(QStringLiteral("关键词： 旧词 "));
 
   QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
 
-  QCOMPARE(title_->text(), SampleFile(headlineFile));
-  QCOMPARE(content_->toPlainText(), SampleFile(articleFile));
-  QVERIFY(summary_->toPlainText().isEmpty());
+  QCOMPARE(ui_.title->text(), SampleFile(headlineFile));
+  QCOMPARE(ui_.content->toPlainText(), SampleFile(articleFile));
+  QVERIFY(ui_.summary->toPlainText().isEmpty());
   // The last run's status and keyword lines stay; so does the length.
-  QCOMPARE(status_->text(), QStringLiteral("原文9字，摘要3字"));
-  QCOMPARE(keyword_->text(), QStringLiteral("关键词： 旧词 "));
-  QCOMPARE(length_->currentIndex(), 3);
+  QCOMPARE(ui_.status->text(), QStringLiteral("原文9字，摘要3字"));
+  QCOMPARE(ui_.keyword->text(), QStringLiteral("关键词： 旧词 "));
+  QCOMPARE(ui_.length->currentIndex(), 3);
 }
 
 void MainWindowTest::runWithoutLanguage_data() {
@@ -380,17 +355,17 @@ void MainWindowTest::runWithoutLanguage_data() {
 
 void MainWindowTest::runWithoutLanguage() {
   QFETCH(QString, article);
-  content_->setPlainText(article);
-  summary_->setPlainText(QStringLiteral("旧摘要"));
-  status_->setText(QStringLiteral("原文9字，摘要3字"));
-  keyword_->setText(QStringLiteral("关键词： 旧词 "));
+  ui_.content->setPlainText(article);
+  ui_.summary->setPlainText(QStringLiteral("旧摘要"));
+  ui_.status->setText(QStringLiteral("原文9字，摘要3字"));
+  ui_.keyword->setText(QStringLiteral("关键词： 旧词 "));
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
 
-  QVERIFY(summary_->toPlainText().isEmpty());
-  QCOMPARE(status_->text(), QStringLiteral("原文9字，摘要3字"));
-  QCOMPARE(keyword_->text(), QStringLiteral("关键词： 旧词 "));
-  QCOMPARE(content_->toPlainText(), article);
+  QVERIFY(ui_.summary->toPlainText().isEmpty());
+  QCOMPARE(ui_.status->text(), QStringLiteral("原文9字，摘要3字"));
+  QCOMPARE(ui_.keyword->text(), QStringLiteral("关键词： 旧词 "));
+  QCOMPARE(ui_.content->toPlainText(), article);
 }
 
 // The status line counts the article as the engine receives it: GBK bytes,
@@ -416,12 +391,12 @@ void MainWindowTest::statusLine() {
   QFETCH(QString, article);
   QFETCH(int, articleCount);
   if (!button.isEmpty()) QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
-  if (!article.isNull()) content_->setPlainText(article);
+  if (!article.isNull()) ui_.content->setPlainText(article);
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
 
   const QRegularExpression expected(QStringLiteral("^原文%1字，摘要\\d+字$").arg(articleCount));
-  QVERIFY2(expected.match(status_->text()).hasMatch(), qPrintable(status_->text()));
+  QVERIFY2(expected.match(ui_.status->text()).hasMatch(), qPrintable(ui_.status->text()));
 }
 
 void MainWindowTest::commandsDisabledDuringRun_data() {
@@ -433,13 +408,13 @@ void MainWindowTest::commandsDisabledDuringRun_data() {
 
 void MainWindowTest::commandsDisabledDuringRun() {
   QFETCH(QString, article);
-  if (!article.isNull()) content_->setPlainText(article);
-  const QString articleBefore = content_->toPlainText();
-  summary_->setPlainText(QStringLiteral("旧摘要"));
+  if (!article.isNull()) ui_.content->setPlainText(article);
+  const QString articleBefore = ui_.content->toPlainText();
+  ui_.summary->setPlainText(QStringLiteral("旧摘要"));
 
   // Look inside the run when it empties the summary box and whenever a stage
   // lets Qt handle events; the first time, also press 清空 as a user might.
-  const QList<QPushButton*> commands{clear_, start_, sampleTwo_, sampleThree_};
+  const QList<QPushButton*> commands{ui_.clear, ui_.start, ui_.sampleTwo, ui_.sampleThree};
   int looks = 0;
   QStringList problems;
   const auto look = [&] {
@@ -448,11 +423,11 @@ void MainWindowTest::commandsDisabledDuringRun() {
     };
     for (const QPushButton* button : commands)
       if (button->isEnabled()) problem(button->objectName() + QStringLiteral(" enabled"));
-    if (!content_->isEnabled() || content_->isReadOnly() || !title_->isEnabled() || title_->isReadOnly())
+    if (!ui_.content->isEnabled() || ui_.content->isReadOnly() || !ui_.title->isEnabled() || ui_.title->isReadOnly())
       problem(QStringLiteral("boxes not editable"));
-    if (looks++ == 0) QTest::mouseClick(clear_, Qt::LeftButton);
+    if (looks++ == 0) QTest::mouseClick(ui_.clear, Qt::LeftButton);
   };
-  const QMetaObject::Connection emptied = connect(summary_, &QPlainTextEdit::textChanged, this, look);
+  const QMetaObject::Connection emptied = connect(ui_.summary, &QPlainTextEdit::textChanged, this, look);
   qilvo::Session& session = window_->session();
   const std::function<void()> pump = session.PumpEvents;
   session.PumpEvents = [&] {
@@ -460,13 +435,13 @@ void MainWindowTest::commandsDisabledDuringRun() {
     pump();
   };
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
   disconnect(emptied);
   session.PumpEvents = pump;
 
   QVERIFY(looks > 0);
   QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
-  QCOMPARE(content_->toPlainText(), articleBefore);  // the press on 清空 did nothing
+  QCOMPARE(ui_.content->toPlainText(), articleBefore);  // the press on 清空 did nothing
   for (const QPushButton* button : commands) QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
 }
 
@@ -486,22 +461,22 @@ void MainWindowTest::typedTextSurvivesRun() {
       "after CR LF\nafter LF\rafter CR\u2028after LS\u2029after PS\ttab, two blanks follow  ")
                               .arg(word);
   const QString headline = QStringLiteral("标题%1 Headline 😀𠀀 ½").arg(word);
-  title_->setText(headline);
-  content_->setPlainText(article);
+  ui_.title->setText(headline);
+  ui_.content->setPlainText(article);
   // QPlainTextEdit turns every line break into its own; compare with what it shows.
-  const QString articleShown = content_->toPlainText();
-  QCOMPARE(title_->text(), headline);
+  const QString articleShown = ui_.content->toPlainText();
+  QCOMPARE(ui_.title->text(), headline);
   // Any write would bump the revision or clear the modified flag, even one of
   // the same text.
-  const int revision = content_->document()->revision();
-  title_->setModified(true);
+  const int revision = ui_.content->document()->revision();
+  ui_.title->setModified(true);
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
 
-  QCOMPARE(content_->toPlainText(), articleShown);
-  QCOMPARE(title_->text(), headline);
-  QCOMPARE(content_->document()->revision(), revision);
-  QVERIFY(title_->isModified());
+  QCOMPARE(ui_.content->toPlainText(), articleShown);
+  QCOMPARE(ui_.title->text(), headline);
+  QCOMPARE(ui_.content->document()->revision(), revision);
+  QVERIFY(ui_.title->isModified());
 }
 
 void MainWindowTest::pumpEventsIsThrottled() {

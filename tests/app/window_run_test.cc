@@ -23,10 +23,13 @@
 #include "engine/run/run.h"
 #include "engine/run/session.h"
 #include "tests/app/big_article.h"
+#include "tests/app/window_controls.h"
 
 namespace {
 
 using qilvo::app::MainWindow;
+using qilvo::app::testing::FindControls;
+using qilvo::app::testing::WindowControls;
 using qilvo::app::testing::BigChineseArticle;
 
 QString ToQString(const qilvo::Text& text) { return QString::fromStdString(qilvo::ToUtf8(text)); }
@@ -130,44 +133,20 @@ class WindowRunTest : public QObject {
   void hugePaste();
 
  private:
-  template <typename Widget>
-  Widget* control(const char* name) const {
-    return window_->findChild<Widget*>(QString::fromUtf8(name));
-  }
-
   // Wraps the session's PumpEvents with `look`, called before the window's
   // own pump, until the test ends.
   void lookAtEveryPump(std::function<void()> look);
 
   std::unique_ptr<MainWindow> window_;
-  QLineEdit* title_ = nullptr;
-  QPushButton* clear_ = nullptr;
-  QLabel* status_ = nullptr;
-  QComboBox* length_ = nullptr;
-  QPushButton* start_ = nullptr;
-  QPlainTextEdit* content_ = nullptr;
-  QPushButton* sampleTwo_ = nullptr;
-  QPushButton* sampleThree_ = nullptr;
-  QPlainTextEdit* summary_ = nullptr;
-  QLabel* keyword_ = nullptr;
+  WindowControls ui_;
 };
 
 void WindowRunTest::init() {
   window_ = std::make_unique<MainWindow>();
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  title_ = control<QLineEdit>("标题框");
-  clear_ = control<QPushButton>("按钮1");
-  status_ = control<QLabel>("标签2");
-  length_ = control<QComboBox>("组合框1");
-  start_ = control<QPushButton>("摘要");
-  content_ = control<QPlainTextEdit>("内容框");
-  sampleTwo_ = control<QPushButton>("按钮2");
-  sampleThree_ = control<QPushButton>("按钮3");
-  summary_ = control<QPlainTextEdit>("编辑框1");
-  keyword_ = control<QLabel>("标签3");
-  QVERIFY(title_ && clear_ && status_ && length_ && start_ && content_ && sampleTwo_ && sampleThree_ &&
-          summary_ && keyword_);
+  ui_ = FindControls(*window_);
+  QVERIFY(ui_.complete());
 }
 
 void WindowRunTest::cleanup() { window_.reset(); }
@@ -202,39 +181,39 @@ void WindowRunTest::runShowsEngineResult() {
   QFETCH(int, length);
   QFETCH(int, limitBytes);
   if (!button.isEmpty()) QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
-  length_->setCurrentIndex(length);
-  const EngineResult expected = RunEngine(content_->toPlainText(), title_->text(), length);
+  ui_.length->setCurrentIndex(length);
+  const EngineResult expected = RunEngine(ui_.content->toPlainText(), ui_.title->text(), length);
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
 
-  QCOMPARE(summary_->toPlainText(), expected.summary);
-  QCOMPARE(keyword_->text(), expected.keywords);
-  QCOMPARE(status_->text(), expected.status);
+  QCOMPARE(ui_.summary->toPlainText(), expected.summary);
+  QCOMPARE(ui_.keyword->text(), expected.keywords);
+  QCOMPARE(ui_.status->text(), expected.status);
 
-  const QString summary = summary_->toPlainText();
+  const QString summary = ui_.summary->toPlainText();
   QVERIFY(!summary.isEmpty());
   for (const QChar quote : {QChar(u'“'), QChar(u'”'), QChar(u'"')})
     QVERIFY2(!summary.contains(quote), qPrintable(summary));
   QVERIFY2(ToEngine(summary).size() <= static_cast<std::size_t>(limitBytes),
            qPrintable(QStringLiteral("%1 bytes").arg(ToEngine(summary).size())));
-  QVERIFY2(keyword_->text().startsWith(QStringLiteral("关键词： ")), qPrintable(keyword_->text()));
-  QVERIFY2(QRegularExpression(QStringLiteral("^原文\\d+字，摘要\\d+字$")).match(status_->text()).hasMatch(),
-           qPrintable(status_->text()));
+  QVERIFY2(ui_.keyword->text().startsWith(QStringLiteral("关键词： ")), qPrintable(ui_.keyword->text()));
+  QVERIFY2(QRegularExpression(QStringLiteral("^原文\\d+字，摘要\\d+字$")).match(ui_.status->text()).hasMatch(),
+           qPrintable(ui_.status->text()));
 }
 
 // On an article of about 1 MB the run takes long enough to watch: 标签2 steps
 // through the sixteen pass figures in order while the window repaints it.
 void WindowRunTest::chineseProgressMovesAndRepaints() {
-  content_->setPlainText(BigChineseArticle(1 << 20));
-  const EngineResult expected = RunEngine(content_->toPlainText(), title_->text(), 0);
+  ui_.content->setPlainText(BigChineseArticle(1 << 20));
+  const EngineResult expected = RunEngine(ui_.content->toPlainText(), ui_.title->text(), 0);
 
   QStringList seen;  // 标签2 at every pump, each change once
-  lookAtEveryPump([&] { NoteChange(seen, status_->text()); });
+  lookAtEveryPump([&] { NoteChange(seen, ui_.status->text()); });
   bool running = false;
-  const PaintRecorder paints(status_, &running);
+  const PaintRecorder paints(ui_.status, &running);
 
   running = true;
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
   running = false;
 
   QCOMPARE(ProgressFigures(seen), ChineseProgressFigures());
@@ -242,27 +221,27 @@ void WindowRunTest::chineseProgressMovesAndRepaints() {
   // window's pump interval, so most figures get painted.
   QVERIFY2(PaintedMoving(paints.painted(), 3), qPrintable(paints.painted().join(QLatin1Char('|'))));
 
-  QCOMPARE(status_->text(), expected.status);
-  QCOMPARE(summary_->toPlainText(), expected.summary);
-  QCOMPARE(keyword_->text(), expected.keywords);
+  QCOMPARE(ui_.status->text(), expected.status);
+  QCOMPARE(ui_.summary->toPlainText(), expected.summary);
+  QCOMPARE(ui_.keyword->text(), expected.keywords);
 }
 
 // An English run writes one figure, 0%, once its words are counted; it stands
 // in 标签2 while the sentences are picked, until the status line replaces it.
 void WindowRunTest::englishShowsZeroPercent() {
-  QTest::mouseClick(sampleThree_, Qt::LeftButton);
-  status_->setText(QStringLiteral("原文9字，摘要3字"));
+  QTest::mouseClick(ui_.sampleThree, Qt::LeftButton);
+  ui_.status->setText(QStringLiteral("原文9字，摘要3字"));
 
   QStringList seen;  // 标签2 whenever the summary box or a pump is reached
-  const auto look = [&] { NoteChange(seen, status_->text()); };
+  const auto look = [&] { NoteChange(seen, ui_.status->text()); };
   lookAtEveryPump(look);
-  connect(summary_, &QPlainTextEdit::textChanged, this, look);
+  connect(ui_.summary, &QPlainTextEdit::textChanged, this, look);
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
 
   QVERIFY2(seen.contains(QStringLiteral("0%")), qPrintable(seen.join(QLatin1Char('|'))));
   QCOMPARE(ProgressFigures(seen), QStringList{QStringLiteral("0%")});
-  QVERIFY2(status_->text().startsWith(QStringLiteral("原文2385字")), qPrintable(status_->text()));
+  QVERIFY2(ui_.status->text().startsWith(QStringLiteral("原文2385字")), qPrintable(ui_.status->text()));
 }
 
 // A pasted article of 10 MB: the run finishes, with progress and repaints on
@@ -276,24 +255,24 @@ void WindowRunTest::hugePaste() {
 
   // Pasted over the default article, as ctrl+A ctrl+V would.
   QApplication::clipboard()->setText(article);
-  content_->selectAll();
-  content_->paste();
-  QCOMPARE(content_->toPlainText(), article);
+  ui_.content->selectAll();
+  ui_.content->paste();
+  QCOMPARE(ui_.content->toPlainText(), article);
   const qint64 pasted = clock.restart();
 
-  const QList<QPushButton*> commands{clear_, start_, sampleTwo_, sampleThree_};
+  const QList<QPushButton*> commands{ui_.clear, ui_.start, ui_.sampleTwo, ui_.sampleThree};
   QStringList seen;
   QStringList enabledDuringRun;
   lookAtEveryPump([&] {
-    NoteChange(seen, status_->text());
+    NoteChange(seen, ui_.status->text());
     for (const QPushButton* button : commands)
       if (button->isEnabled() && !enabledDuringRun.contains(button->objectName()))
         enabledDuringRun << button->objectName();
   });
   bool running = true;
-  const PaintRecorder paints(status_, &running);
+  const PaintRecorder paints(ui_.status, &running);
 
-  QTest::mouseClick(start_, Qt::LeftButton);
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
   running = false;
   const qint64 ran = clock.restart();
   qInfo("%zu bytes of GBK: pasted in %lld ms, run in %lld ms, 标签2 painted %lld times", articleBytes, pasted,
@@ -304,11 +283,11 @@ void WindowRunTest::hugePaste() {
   QVERIFY2(enabledDuringRun.isEmpty(), qPrintable(enabledDuringRun.join(QStringLiteral(", "))));
   for (const QPushButton* button : commands) QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
 
-  QCOMPARE(content_->toPlainText(), article);
-  const QString summary = summary_->toPlainText();
+  QCOMPARE(ui_.content->toPlainText(), article);
+  const QString summary = ui_.summary->toPlainText();
   QVERIFY(!summary.isEmpty());
   const std::size_t summaryBytes = ToEngine(summary).size();
-  QCOMPARE(status_->text(), QStringLiteral("原文%1字，摘要%2字").arg(articleBytes / 2).arg(summaryBytes / 2));
+  QCOMPARE(ui_.status->text(), QStringLiteral("原文%1字，摘要%2字").arg(articleBytes / 2).arg(summaryBytes / 2));
 }
 
 QTEST_MAIN(WindowRunTest)

@@ -10,9 +10,13 @@
 
 #include "engine/run/fields.h"
 #include "engine/run/session.h"
+#include "tests/run/stage_testing.h"
 
 namespace qilvo {
 namespace {
+
+using testing::ExpectStage;
+using testing::StageCase;
 
 constexpr std::string_view kMark = "\xA1\xFE";        // 〓
 constexpr std::string_view kStop = "\xA1\xA3";        // 。
@@ -72,24 +76,8 @@ std::string Repeat(std::string_view t, int n) {
   return out;
 }
 
-struct Case {
-  std::string why, in, want;
-};
-
-// Runs `stage` on each case's text in a fresh session.
-void ExpectStage(void (*stage)(Session&), const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    StringFields fields;
-    Session s(fields);
-    s.WorkText = c.in;
-    stage(s);
-    EXPECT_EQ(s.WorkText, c.want);
-  }
-}
-
 TEST(MarkChineseSentencesTest, ReportingWords) {
-  std::vector<Case> cases;
+  std::vector<StageCase> cases;
   for (const Named& word : kReportingWords) {
     cases.push_back({std::string(word.name) + "， ends the sentence",
                      J("ab", word.bytes, kComma, "cd"), J("ab", word.bytes, kStop, kMark, "cd")});
@@ -110,7 +98,7 @@ TEST(MarkChineseSentencesTest, ReportingWords) {
 }
 
 TEST(MarkChineseSentencesTest, SentenceEnds) {
-  const std::vector<Case> cases = {
+  const std::vector<StageCase> cases = {
       {"ASCII full stop and space", "ab. cd", J("ab", kStop, kMark, "cd")},
       {"a point inside a number stays", "ab3.5cd", "ab3.5cd"},
       {"ASCII comma reads ，", "ab,cd", J("ab", kComma, "cd")},
@@ -162,7 +150,7 @@ TEST(NormaliseChineseKeywordTextTest, Punctuation) {
       {"；", kSemicolon},   {"？", kQuestion},    {",", ","},
       {"ideographic space", kIdeoSpace},          {"—", kDash},
   };
-  std::vector<Case> cases;
+  std::vector<StageCase> cases;
   for (const Named& mark : kBlanked) {
     cases.push_back({std::string(mark.name) + " becomes a space", J("ab", mark.bytes, "cd"),
                      "ab cd"});
@@ -175,7 +163,7 @@ TEST(NormaliseChineseKeywordTextTest, Punctuation) {
 }
 
 TEST(NormaliseChineseKeywordTextTest, WordsAndDigits) {
-  const std::vector<Case> cases = {
+  const std::vector<StageCase> cases = {
       {"的 becomes a space", J("ab", kDe, "cd"), "ab cd"},
       {"spaces made by 的 are not collapsed", J("ab", kStop, kDe, "cd"), "ab  cd"},
       {"的确 stays", J("ab", kIndeed, "cd"), J("ab", kIndeed, "cd")},

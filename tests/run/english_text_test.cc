@@ -10,9 +10,13 @@
 
 #include "engine/run/fields.h"
 #include "engine/run/session.h"
+#include "tests/run/stage_testing.h"
 
 namespace qilvo {
 namespace {
+
+using testing::ExpectStage;
+using testing::StageCase;
 
 constexpr std::string_view kMark = "\xA1\xFE";  // 〓
 
@@ -35,21 +39,6 @@ std::string M(std::string_view t) {
     }
   }
   return out;
-}
-
-struct Case {
-  std::string why, in, want;
-};
-
-void ExpectStage(void (*stage)(Session&), const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    StringFields fields;
-    Session s(fields);
-    s.WorkText = c.in;
-    stage(s);
-    EXPECT_EQ(s.WorkText, c.want);
-  }
 }
 
 // In the expected texts below, "~" stands for the sentence mark.
@@ -118,7 +107,7 @@ TEST(NormaliseEnglishKeywordTextTest, PunctuationAndSpaces) {
 }
 
 TEST(NormaliseEnglishKeywordTextTest, StopWords) {
-  std::vector<Case> cases;
+  std::vector<StageCase> cases;
   for (std::string_view word : kStopWords) {
     cases.push_back({std::string(word) + " is dropped", "ab " + std::string(word) + " cd",
                      "ab cd"});
