@@ -254,22 +254,19 @@ std::string TextOutput(const StringFields& fields, Encoding encoding) {
 }
 
 // One line of JSON, UTF-8 whatever the encoding. A run that recognised no
-// language shows empty texts and no keywords, whatever the fields hold.
+// language leaves a fresh session's texts empty and its keywords none.
 std::string JsonOutput(const Session& session, const StringFields& fields, Language language) {
-  const bool ran = language != Language::kNone;
   nlohmann::ordered_json j;
   j["language"] = LanguageName(language);
-  j["summary"] = ran ? ToUtf8(fields.SummaryBox) : "";
-  j["keyword_line"] = ran ? ToUtf8(fields.KeywordLabel) : "";
-  j["status_line"] = ran ? ToUtf8(fields.StatusLabel) : "";
+  j["summary"] = ToUtf8(fields.SummaryBox);
+  j["keyword_line"] = ToUtf8(fields.KeywordLabel);
+  j["status_line"] = ToUtf8(fields.StatusLabel);
   nlohmann::ordered_json keywords = nlohmann::ordered_json::array();
-  if (ran) {
-    for (const Table::Row& row : session.KeywordTable.rows()) {
-      nlohmann::ordered_json k;
-      k["keyword"] = ToUtf8(row[0]);
-      k["weight"] = ToUtf8(row[1]);
-      keywords.push_back(std::move(k));
-    }
+  for (const Table::Row& row : session.KeywordTable.rows()) {
+    nlohmann::ordered_json k;
+    k["keyword"] = ToUtf8(row[0]);
+    k["weight"] = ToUtf8(row[1]);
+    keywords.push_back(std::move(k));
   }
   j["keywords"] = std::move(keywords);
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

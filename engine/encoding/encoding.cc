@@ -79,9 +79,6 @@ BoundaryError CheckUtf8(std::string_view s, std::size_t base) {
   return BoundaryError{};
 }
 
-// Offset of the first NUL byte, or npos.
-std::size_t FindNul(std::string_view s) { return s.find('\0'); }
-
 // Makes every line break CR LF: a lone LF gains a CR before it, a lone CR an
 // LF after it. Works in place: the growth is counted first, then the text is
 // rewritten from the back, so a large article is not copied again.
@@ -207,7 +204,7 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
 
 BoundaryError FromGbk(std::string_view gbk, Text* out) {
   out->clear();
-  const std::size_t nul = FindNul(gbk);
+  const std::size_t nul = gbk.find('\0');
   if (nul != std::string_view::npos) return ErrorAt(BoundaryError::Kind::kNulByte, nul);
   out->assign(gbk);
   MakeBreaksCrLf(*out);

@@ -43,12 +43,10 @@ void SortKeywordTable(Session& s) { SortRowsByKey(s.KeywordTable); }
 
 void ShowKeywordLine(Session& s, int64_t gate_row) {
   Text line(kKeywordLinePrefix);
-  // The gate keyword is the same for all three places: either all three
-  // are shown or none.
-  const Text& gate = GetCell(s.KeywordTable, gate_row, 0);
-  for (int place = 1; place <= 3; ++place) {
-    if (FindFirst(s.WorkText, gate) != -1) {
-      line += GetCell(s.KeywordTable, place - 1, 0);
+  // One gate for all three places: either all three are shown or none.
+  if (FindFirst(s.WorkText, GetCell(s.KeywordTable, gate_row, 0)) != -1) {
+    for (int64_t place = 0; place < 3; ++place) {
+      line += GetCell(s.KeywordTable, place, 0);
       line += ' ';
     }
   }

@@ -29,8 +29,9 @@ Text RemoveAside(const Text& t, std::string_view open, std::string_view close) {
 // lies wholly within the first `within` bytes: a short leading clause
 // ("据报道，", "In London, ") says little on its own.
 Text CutLeadingClause(const Text& t, std::string_view comma, int64_t within) {
-  if (FindFirst(LeftBytes(t, within), comma) == -1) return t;
-  const int64_t p = FindFirst(t, comma);
+  // The first comma of the first bytes is the row's first comma.
+  const int64_t p = FindFirst(LeftBytes(t, within), comma);
+  if (p == -1) return t;
   return RightBytes(t, ByteLength(t) - p - 1);
 }
 

@@ -44,13 +44,23 @@ constexpr ReplacePair kSummaryCleanup[] = {
     {"\xA3\xBB", "\xA1\xA3"},  // 4: ； -> 。
 };
 
+// The summary's length limit for each entry of the length selector, and for
+// no entry or an unknown one.
+constexpr int64_t kChineseLimits[] = {200, 300, 400, 500};  // characters
+constexpr int64_t kEnglishLimits[] = {400, 600, 800, 1000};  // bytes
+
+int64_t LengthLimit(const Session& s, const int64_t (&limits)[4], int64_t otherwise) {
+  const int index = s.fields.LengthIndex();
+  return index >= 0 && index < 4 ? limits[index] : otherwise;
+}
+
 // Divides the stored score of `row` by `divisor`, through its text form.
 void DivideScore(Table& table, int64_t row, double divisor) {
   SetCell(table, row, 1, NumberToText(ParseNumber(GetCell(table, row, 1)) / divisor));
 }
 
-// 1. Each of the six heaviest keywords found in a sentence adds its weight
-//    once. A missing keyword row reads as an empty keyword of weight 0.
+// Each of the six heaviest keywords found in a sentence adds its weight
+// once. A missing keyword row reads as an empty keyword of weight 0.
 void ScoreByKeywords(Session& s) {
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
@@ -64,9 +74,9 @@ void ScoreByKeywords(Session& s) {
   }
 }
 
-// 3-7. Ranks by the integer part of the score, takes sentences while the
-// running length stays within `bound` bytes (at least one), and writes them
-// into SummaryBox in article order.
+// Ranks by the integer part of the score, takes sentences while the running
+// length stays within `bound` bytes (at least one), and writes them into
+// SummaryBox in article order.
 void TakeAndShow(Session& s, int64_t bound) {
   Table& sentences = s.SentenceTable;
   SortRowsByKey(sentences);
@@ -104,7 +114,7 @@ void TakeAndShow(Session& s, int64_t bound) {
 void SelectChineseSentences(Session& s) {
   ScoreByKeywords(s);
 
-  // 2. Shape penalties.
+  // Shape penalties.
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
     const Text sentence = GetCell(sentences, i, 0);
@@ -117,37 +127,21 @@ void SelectChineseSentences(Session& s) {
     if (SameText(RightBytes(sentence, 2), kFullQuestionMark)) DivideScore(sentences, i, 5);
   }
 
-  // 4. The length entry gives characters; the bound is in bytes.
-  int64_t limit = 300;
-  switch (s.fields.LengthIndex()) {
-    case 0: limit = 200; break;
-    case 1: limit = 300; break;
-    case 2: limit = 400; break;
-    case 3: limit = 500; break;
-    default: break;
-  }
-  TakeAndShow(s, 2 * limit);
+  // The length entry gives characters; the bound is in bytes.
+  TakeAndShow(s, 2 * LengthLimit(s, kChineseLimits, 300));
 }
 
 void SelectEnglishSentences(Session& s) {
   ScoreByKeywords(s);
 
-  // 2. A question is marked down.
+  // A question is marked down.
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
     if (SameText(RightBytes(GetCell(sentences, i, 0), 1), "?")) DivideScore(sentences, i, 5);
   }
 
-  // 4. The length entry gives bytes directly, twice the Chinese figures.
-  int64_t limit = 400;
-  switch (s.fields.LengthIndex()) {
-    case 0: limit = 400; break;
-    case 1: limit = 600; break;
-    case 2: limit = 800; break;
-    case 3: limit = 1000; break;
-    default: break;
-  }
-  TakeAndShow(s, limit);
+  // The length entry gives bytes directly, twice the Chinese figures.
+  TakeAndShow(s, LengthLimit(s, kEnglishLimits, 400));
 }
 
 }  // namespace qilvo
