@@ -9,11 +9,7 @@
 // stays within a few seconds. The skipped articles are listed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <iostream>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +18,13 @@
 #include "engine/run/chinese_text.h"
 #include "engine/run/english_text.h"
 #include "engine/run/sentence_table.h"
+#include "tests/fixtures/fixtures.h"
 #include "tests/keywords/keywords_testing.h"
 #include "tests/oracle/oracle.h"
 
 namespace qilvo {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Difference;
 using testing::Harness;
 using testing::Outcome;
@@ -40,31 +36,6 @@ using testing::Outcome;
 // against longer articles added later and against sanitizer builds.
 constexpr std::size_t kMaxOracleChars = 8000;
 constexpr std::size_t kMaxOracleWords = 20000;
-
-// The articles of one language, sorted by name; references and headlines
-// (*.ref.txt, *.title.txt) are not articles.
-std::vector<fs::path> Articles(const char* language) {
-  std::vector<fs::path> paths;
-  const fs::path dir = fs::path(QILVO_CORPUS_DIR) / language;
-  if (!fs::is_directory(dir)) return paths;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (e.path().extension() != ".txt" || name.ends_with(".ref.txt") || name.ends_with(".title.txt")) continue;
-    paths.push_back(e.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-Text ReadArticle(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  Text text;
-  const BoundaryError e = FromUtf8(bytes.str(), &text);
-  EXPECT_TRUE(e.ok()) << path << ": not UTF-8 at byte " << e.offset;
-  return text;
-}
 
 // WorkText as the keyword stage finds it in a Chinese run.
 Text ChineseKeywordText(const Text& article) {
@@ -98,17 +69,17 @@ Outcome RunExtraction(void (*extract)(Session&), const Text& keyword_text, bool 
 }
 
 TEST(KeywordsCorpusTest, ChineseArticles) {
-  const std::vector<fs::path> articles = Articles("zh");
-  ASSERT_FALSE(articles.empty()) << "no articles under " << QILVO_CORPUS_DIR << "/zh";
+  const std::vector<fixtures::CorpusArticle> articles = fixtures::CorpusArticles("zh");
+  ASSERT_FALSE(articles.empty()) << "no Chinese articles in the corpus";
   int compared = 0;
-  for (const fs::path& path : articles) {
-    SCOPED_TRACE(path.filename().string());
-    const Text keyword_text = ChineseKeywordText(ReadArticle(path));
+  for (const fixtures::CorpusArticle& article : articles) {
+    SCOPED_TRACE(article.name);
+    const Text keyword_text = ChineseKeywordText(article.text);
     Harness probe;
     probe.s.WorkText = keyword_text;
     BuildCharArray(probe.s);
     if (probe.s.CharArray.size() > kMaxOracleChars) {
-      std::cout << "skipped (too long for the oracle): " << path.filename() << "\n";
+      std::cout << "skipped (too long for the oracle): " << article.name << "\n";
       continue;
     }
     const Outcome want = RunExtraction(OracleExtractChineseKeywords, keyword_text, true);
@@ -121,14 +92,14 @@ TEST(KeywordsCorpusTest, ChineseArticles) {
 }
 
 TEST(KeywordsCorpusTest, EnglishArticles) {
-  const std::vector<fs::path> articles = Articles("en");
-  ASSERT_FALSE(articles.empty()) << "no articles under " << QILVO_CORPUS_DIR << "/en";
+  const std::vector<fixtures::CorpusArticle> articles = fixtures::CorpusArticles("en");
+  ASSERT_FALSE(articles.empty()) << "no English articles in the corpus";
   int compared = 0;
-  for (const fs::path& path : articles) {
-    SCOPED_TRACE(path.filename().string());
-    const Text keyword_text = EnglishKeywordText(ReadArticle(path));
+  for (const fixtures::CorpusArticle& article : articles) {
+    SCOPED_TRACE(article.name);
+    const Text keyword_text = EnglishKeywordText(article.text);
     if (SplitOn(keyword_text, " ").size() > kMaxOracleWords) {
-      std::cout << "skipped (too long for the oracle): " << path.filename() << "\n";
+      std::cout << "skipped (too long for the oracle): " << article.name << "\n";
       continue;
     }
     const Outcome want = RunExtraction(OracleExtractEnglishKeywords, keyword_text, false);
