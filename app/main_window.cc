@@ -23,6 +23,7 @@
 #include "app/app_icon.h"
 #include "app/widget_fields.h"
 #include "engine/run/run.h"
+#include "engine/session/length_entries.h"
 
 namespace qilvo::app {
 namespace {
@@ -138,8 +139,9 @@ void MainWindow::buildControls() {
 
   lengthSelector_ = Place<QComboBox>(this, QStringLiteral("组合框1"), {522, 10, 86, 20});
   lengthSelector_->setEditable(false);
-  lengthSelector_->addItems({QStringLiteral("<200字 英文x2"), QStringLiteral("<300字 英文x2"),
-                             QStringLiteral("<400字 英文x2"), QStringLiteral("<500字 英文x2")});
+  for (const LengthEntry& entry : kLengthEntries) {
+    lengthSelector_->addItem(QString::fromUtf8(entry.label.data(), static_cast<qsizetype>(entry.label.size())));
+  }
   lengthSelector_->setCurrentIndex(0);
   // The entries are wider than the closed selector; let the open list show
   // them whole.

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "app/samples.h"
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 class QComboBox;
 class QLabel;

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "engine/run/fields.h"
+#include "engine/session/fields.h"
 
 class QComboBox;
 class QLabel;

@@ -16,16 +16,19 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/encoding/encoding.h"
-#include "engine/run/fields.h"
 #include "engine/run/run.h"
-#include "engine/run/session.h"
+#include "engine/session/fields.h"
+#include "engine/session/length_entries.h"
+#include "engine/session/session.h"
 
 #ifndef QILVO_VERSION
 #error "QILVO_VERSION must be defined by the build"
@@ -97,9 +100,11 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
       app.add_option("--title-file", o.title_file, "Read the headline from FILE")
           ->type_name("FILE");
   title->excludes(title_file);
+  std::vector<std::string> lengths;
+  for (const LengthEntry& entry : kLengthEntries) lengths.push_back(std::to_string(entry.characters));
   app.add_option("--length", o.length,
                  "Summary length in Chinese characters (English: twice as many bytes)")
-      ->check(CLI::IsMember({"200", "300", "400", "500"}))
+      ->check(CLI::IsMember(lengths))
       ->type_name("N")
       ->capture_default_str();
   app.add_option("--encoding", encoding, "Encoding of the files and of text output")
@@ -288,14 +293,10 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& output, int co
   return kExitUsage;
 }
 
-}  // namespace
-
-int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  CliOptions options;
-  if (std::optional<int> code = ParseArguments(argc, argv, options, out, err)) return *code;
-
+// Reads the headline and the article, runs, and writes the output.
+int Summarise(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
   StringFields fields;
-  fields.LengthSelector = (options.length - 200) / 100;
+  fields.LengthSelector = LengthIndexOf(options.length);
 
   // The headline first: it is small, and a bad one should not cost a read of
   // a large article.
@@ -331,6 +332,25 @@ int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
   const std::string output = options.format == Format::kJson ? JsonOutput(session, fields, language)
                                                              : TextOutput(fields, options.encoding);
   return Emit(out, err, output, kExitSummarised);
+}
+
+}  // namespace
+
+int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  CliOptions options;
+  if (std::optional<int> code = ParseArguments(argc, argv, options, out, err)) return *code;
+  try {
+    return Summarise(options, in, out, err);
+  } catch (const std::bad_alloc&) {
+    // Reading or running a huge article can exhaust memory. Like any other
+    // input the tool cannot take, it is one line and exit 2, with nothing
+    // written to standard output: the output is built whole before it is
+    // written, so no half summary can have gone out.
+    const std::string detail = options.article == "-" ? std::string(kStandardInput) : options.article;
+    WriteMessage(err, {detail, "article too large for the memory available",
+                       "try a smaller article, or a machine with more memory"});
+    return kExitUsage;
+  }
 }
 
 }  // namespace qilvo::cli

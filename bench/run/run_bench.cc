@@ -1,27 +1,19 @@
 // Whole summarisation runs through the engine, as one press of 开始摘要
 // without the window: the built-in samples, and articles of growing size
-// made by joining the corpus articles (time should grow about linearly).
-// The large sizes repeat the corpus; each sentence carries a tag of its own
-// so that the run does not blank the repeats and skip their work.
+// generated from them (time should grow about linearly). With the corpus
+// (QILVO_CORPUS_DIR at configure time) also the real articles joined and
+// repeated, each sentence tagged so that the run does not blank repeats.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
 
 #include "engine/run/run.h"
-#include "tests/fixtures/fixtures.h"
+#include "tests/testing/articles.h"
+#include "tests/testing/corpus.h"
 
 namespace qilvo {
 namespace {
-
-// Texts are built once per process and shared by the runs that need them.
-const Text& Article(const std::string& language, std::size_t bytes) {
-  static std::map<std::pair<std::string, std::size_t>, Text> cache;
-  auto key = std::make_pair(language, bytes);
-  auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, fixtures::DistinctCorpus(language, bytes)).first;
-  return it->second;
-}
 
 void RunOnce(benchmark::State& state, const Text& article, const Text& title) {
   for (auto _ : state) {
@@ -36,15 +28,15 @@ void RunOnce(benchmark::State& state, const Text& article, const Text& title) {
 
 // The window's opening article and the two samples: what a user presses most.
 void BM_DefaultArticle(benchmark::State& state) {
-  static const Text article = fixtures::Sample("default_article"), title = fixtures::Sample("default_title");
+  static const Text article = testing::Sample("default_article"), title = testing::Sample("default_title");
   RunOnce(state, article, title);
 }
 void BM_SampleTwo(benchmark::State& state) {
-  static const Text article = fixtures::Sample("sample2_article"), title = fixtures::Sample("sample2_title");
+  static const Text article = testing::Sample("sample2_article"), title = testing::Sample("sample2_title");
   RunOnce(state, article, title);
 }
 void BM_SampleThree(benchmark::State& state) {
-  static const Text article = fixtures::Sample("sample3_article"), title = fixtures::Sample("sample3_title");
+  static const Text article = testing::Sample("sample3_article"), title = testing::Sample("sample3_title");
   RunOnce(state, article, title);
 }
 BENCHMARK(BM_DefaultArticle)->Unit(benchmark::kMillisecond);
@@ -53,14 +45,43 @@ BENCHMARK(BM_SampleThree)->Unit(benchmark::kMillisecond);
 
 // Huge pastes: sixteen keyword passes over Chinese text, or the stop-word
 // and counting work over English text, at 100 KB, 1 MB, 10 MB and 100 MB.
-void BM_ChineseJoined(benchmark::State& state) {
-  RunOnce(state, Article("zh", static_cast<std::size_t>(state.range(0))), Text());
+// Texts are built once per process and shared by the runs that need them.
+const Text& GeneratedArticle(Language language, std::size_t bytes) {
+  static std::map<std::pair<Language, std::size_t>, Text> cache;
+  auto [it, fresh] = cache.try_emplace({language, bytes});
+  if (fresh) it->second = testing::Generated(language, bytes, 1);
+  return it->second;
 }
-void BM_EnglishJoined(benchmark::State& state) {
-  RunOnce(state, Article("en", static_cast<std::size_t>(state.range(0))), Text());
+void BM_ChineseGenerated(benchmark::State& state) {
+  RunOnce(state, GeneratedArticle(Language::kChinese, static_cast<std::size_t>(state.range(0))), Text());
 }
-BENCHMARK(BM_ChineseJoined)->RangeMultiplier(10)->Range(100'000, 100'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EnglishJoined)->RangeMultiplier(10)->Range(100'000, 100'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_EnglishGenerated(benchmark::State& state) {
+  RunOnce(state, GeneratedArticle(Language::kEnglish, static_cast<std::size_t>(state.range(0))), Text());
+}
+BENCHMARK(BM_ChineseGenerated)->RangeMultiplier(10)->Range(100'000, 100'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnglishGenerated)->RangeMultiplier(10)->Range(100'000, 100'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same sizes of real articles, when the corpus is there.
+const Text& CorpusArticle(const std::string& language, std::size_t bytes) {
+  static std::map<std::pair<std::string, std::size_t>, Text> cache;
+  auto [it, fresh] = cache.try_emplace({language, bytes});
+  if (fresh) it->second = testing::DistinctCorpusText(QILVO_CORPUS_DIR, language, bytes);
+  return it->second;
+}
+void BM_ChineseCorpus(benchmark::State& state) {
+  RunOnce(state, CorpusArticle("zh", static_cast<std::size_t>(state.range(0))), Text());
+}
+void BM_EnglishCorpus(benchmark::State& state) {
+  RunOnce(state, CorpusArticle("en", static_cast<std::size_t>(state.range(0))), Text());
+}
+[[maybe_unused]] const bool kCorpusRegistered = [] {
+  if (std::string(QILVO_CORPUS_DIR).empty()) return false;
+  for (auto* bench : {benchmark::RegisterBenchmark("BM_ChineseCorpus", BM_ChineseCorpus),
+                      benchmark::RegisterBenchmark("BM_EnglishCorpus", BM_EnglishCorpus)}) {
+    bench->RangeMultiplier(10)->Range(100'000, 100'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace qilvo

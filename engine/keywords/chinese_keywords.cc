@@ -165,7 +165,7 @@ void RunPass(Session& s, int k) {
     if (r.count < kMinCount) continue;
     r.keyword = keywords++;
     const int64_t row = AppendRow(s.KeywordTable, Text(r.run));
-    SetCell(s.KeywordTable, row, 1, NumberToText(static_cast<long long>(r.count)));
+    SetCount(s.KeywordTable, row, kKeywordWeight, r.count);
     s.PumpEvents();
   }
   if (keywords == 0) return;
@@ -229,7 +229,7 @@ void MergeNestedKeywords(Session& s) {
   std::vector<Text> originals(static_cast<std::size_t>(rows));
   std::vector<Text> folded(static_cast<std::size_t>(rows));
   for (int64_t r = 0; r < rows; ++r) {
-    originals[r] = GetCell(table, r, 0);
+    originals[r] = GetCell(table, r, kKeywordText);
     folded[r] = FoldCaseCopy(originals[r]);
   }
   std::unordered_map<std::string_view, uint32_t> group_of;
@@ -243,7 +243,7 @@ void MergeNestedKeywords(Session& s) {
   // Entries may go stale; every hit is confirmed with the search itself.
   std::vector<std::vector<uint32_t>> containers(group_of.size());
   const auto index_row = [&](int64_t b) {
-    const Text text = FoldCaseCopy(GetCell(table, b, 0));
+    const Text text = FoldCaseCopy(GetCell(table, b, kKeywordText));
     std::vector<std::size_t> bounds;
     for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
     bounds.push_back(text.size());
@@ -260,11 +260,11 @@ void MergeNestedKeywords(Session& s) {
 
   std::vector<uint32_t> hits;
   for (int64_t a = 0; a < rows; ++a) {
-    const Text keyword = GetCell(table, a, 0);
+    const Text keyword = GetCell(table, a, kKeywordText);
     hits.clear();
     if (keyword == originals[a]) {
       for (const uint32_t b : containers[group_of_row[a]]) {
-        if (b != a && FindFirst(GetCell(table, b, 0), keyword) != -1) hits.push_back(b);
+        if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) hits.push_back(b);
       }
       std::sort(hits.begin(), hits.end());
       hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
@@ -272,17 +272,19 @@ void MergeNestedKeywords(Session& s) {
       // Changed before its turn, which only a keyword text holding "、"
       // itself allows: no index knows the new text, so every row is tried.
       for (int64_t b = 0; b < rows; ++b) {
-        if (b != a && FindFirst(GetCell(table, b, 0), keyword) != -1) hits.push_back(static_cast<uint32_t>(b));
+        if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) {
+          hits.push_back(static_cast<uint32_t>(b));
+        }
       }
     }
     for (const uint32_t b : hits) {
-      const Text marked = ReplaceAll(GetCell(table, b, 0), keyword, kEnumerationComma);
-      if (marked != GetCell(table, b, 0)) {
-        SetCell(table, b, 0, marked);
+      const Text marked = ReplaceAll(GetCell(table, b, kKeywordText), keyword, kEnumerationComma);
+      if (marked != GetCell(table, b, kKeywordText)) {
+        SetCell(table, b, kKeywordText, marked);
         index_row(b);
       }
-      const double sum = ParseNumber(GetCell(table, a, 1)) + ParseNumber(GetCell(table, b, 1));
-      SetCell(table, a, 1, NumberToText(sum));
+      const double sum = GetNumber(table, a, kKeywordWeight) + GetNumber(table, b, kKeywordWeight);
+      SetNumber(table, a, kKeywordWeight, sum);
     }
     s.PumpEvents();
   }
@@ -308,7 +310,7 @@ void ExtractChineseKeywords(Session& s) {
   MergeNestedKeywords(s);
   // Keywords swallowed by the merge, and list-like ones, are dropped.
   DeleteRowsIf(s.KeywordTable, [](const Table::Row& row) {
-    return FindFirst(row[0], kEnumerationComma) != -1 || FindFirst(row[0], kThis) != -1;
+    return FindFirst(row[kKeywordText], kEnumerationComma) != -1 || FindFirst(row[kKeywordText], kThis) != -1;
   });
   s.PumpEvents();
   SortKeywordTable(s);

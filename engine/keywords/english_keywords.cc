@@ -36,9 +36,9 @@ constexpr Suffix kSuffixes[] = {
     {"ness", ""}, {"less", ""}, {"ies", "y"}, {"ly", ""}, {"ing", ""}, {"s", ""},
 };
 
-// Calls `fn` with each word of `text` split at single spaces, as SplitOn
-// gives them (empty words between adjacent spaces, no empty last word),
-// without holding them all at once.
+// Calls `fn` with each word of `text` split at single spaces: empty words
+// between adjacent spaces, but no empty last word after a final space.
+// Nothing is held: the words are views into `text`.
 template <typename Fn>
 void ForEachWord(std::string_view text, Fn fn) {
   if (text.empty()) return;
@@ -95,7 +95,7 @@ void ExtractEnglishKeywords(Session& s) {
   for (const StemCount& c : counts) {
     if (c.count < kMinCount || ByteLength(c.stem) < kMinStemBytes) continue;
     const int64_t row = AppendRow(s.KeywordTable, Text(c.stem));
-    SetCell(s.KeywordTable, row, 1, NumberToText(static_cast<long long>(c.count)));
+    SetCount(s.KeywordTable, row, kKeywordWeight, c.count);
   }
   s.PumpEvents();
 

@@ -2,7 +2,7 @@
 #ifndef QILVO_ENGINE_KEYWORDS_ENGLISH_KEYWORDS_H_
 #define QILVO_ENGINE_KEYWORDS_ENGLISH_KEYWORDS_H_
 
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 
@@ -10,9 +10,13 @@ namespace qilvo {
 // `word`, letter case significant.
 Text StripSuffix(std::string_view word);
 
-// Splits the keyword text in WorkText into words, stems them, and enters each
-// stem of at least three bytes that occurs at least three times into
-// KeywordTable; sorts it and shows the keyword line. WorkText is unchanged.
+// Splits the keyword text into words at each space, stems them, and enters
+// each stem of at least three bytes that occurs at least three times; sorts
+// the table and shows the keyword line.
+//   reads   WorkText (the keyword text; left as it is)
+//   writes  KeywordTable (emptied, refilled, sorted by weight);
+//           StatusLabel ("0%"); KeywordLabel (the keyword line)
+//   calls   PumpEvents while counting
 void ExtractEnglishKeywords(Session& s);
 
 }  // namespace qilvo

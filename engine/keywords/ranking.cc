@@ -44,9 +44,9 @@ void SortKeywordTable(Session& s) { SortRowsByKey(s.KeywordTable); }
 void ShowKeywordLine(Session& s, int64_t gate_row) {
   Text line(kKeywordLinePrefix);
   // One gate for all three places: either all three are shown or none.
-  if (FindFirst(s.WorkText, GetCell(s.KeywordTable, gate_row, 0)) != -1) {
+  if (FindFirst(s.WorkText, GetCell(s.KeywordTable, gate_row, kKeywordText)) != -1) {
     for (int64_t place = 0; place < 3; ++place) {
-      line += GetCell(s.KeywordTable, place, 0);
+      line += GetCell(s.KeywordTable, place, kKeywordText);
       line += ' ';
     }
   }
@@ -60,8 +60,8 @@ void BoostTitleKeywords(Session& s) {
   Table& table = s.KeywordTable;
   for (int64_t r = 0; r < RowCount(table); ++r) {
     // A keyword in the headline counts double, once however often it stands there.
-    if (FindFirst(s.WorkText, GetCell(table, r, 0)) != -1) {
-      SetCell(table, r, 1, NumberToText(ParseNumber(GetCell(table, r, 1)) * 2));
+    if (FindFirst(s.WorkText, GetCell(table, r, kKeywordText)) != -1) {
+      SetNumber(table, r, kKeywordWeight, GetNumber(table, r, kKeywordWeight) * 2);
     }
   }
   SortKeywordTable(s);

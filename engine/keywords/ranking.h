@@ -5,23 +5,30 @@
 
 #include <cstdint>
 
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 
-// KeywordTable in descending order of the integer part of the weight (stable).
+// Rows in descending order of the integer part of the weight (stable).
+//   writes  KeywordTable (row order)
 void SortKeywordTable(Session& s);
 
-// KeywordLabel := "关键词： " and the first three keywords, each followed by a
-// space, when the keyword of `gate_row` is found in WorkText (a row that does
-// not exist reads as the empty text, found in any non-empty WorkText).
+// "关键词： " and the first three keywords, each followed by a space, when
+// the keyword of `gate_row` is found in WorkText (a row that does not exist
+// reads as the empty text, found in any non-empty WorkText); else the
+// prefix alone.
+//   reads   KeywordTable, WorkText
+//   writes  KeywordLabel
 void ShowKeywordLine(Session& s, int64_t gate_row);
 
-// The headline from TitleBox with punctuation and most 的 made spaces.
+// The headline with punctuation and most 的 made spaces.
 Text NormaliseTitle(std::string_view title);
 
-// WorkText := the normalised headline; every keyword found in it (ASCII
-// letter case ignored) has its weight doubled once; the table is re-sorted.
+// Every keyword found in the normalised headline (ASCII letter case ignored)
+// has its weight doubled once; the table is sorted again.
+//   reads   TitleBox, KeywordTable
+//   writes  WorkText (replaced by the normalised headline);
+//           KeywordTable (weights, row order)
 void BoostTitleKeywords(Session& s);
 
 }  // namespace qilvo

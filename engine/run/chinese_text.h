@@ -2,17 +2,20 @@
 #ifndef QILVO_ENGINE_RUN_CHINESE_TEXT_H_
 #define QILVO_ENGINE_RUN_CHINESE_TEXT_H_
 
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 
-// Puts the sentence mark behind every sentence end, line break and space of
-// the article in WorkText, and turns a comma after a reporting verb into a
-// full stop, so that each clause it introduces is a sentence of its own.
+// Puts the sentence mark behind every sentence end, line break and space,
+// and turns a comma after a reporting verb into a full stop, so that each
+// clause it introduces is a sentence of its own.
+//   reads   WorkText (the article)
+//   writes  WorkText (the marked article)
 void MarkChineseSentences(Session& s);
 
-// Turns the rejoined sentences in WorkText into the keyword text:
-// punctuation, most 的 and year digits become spaces.
+// Punctuation, most 的 and year digits become spaces.
+//   reads   WorkText (the rejoined sentences, holding no mark)
+//   writes  WorkText (the keyword text)
 void NormaliseChineseKeywordText(Session& s);
 
 }  // namespace qilvo

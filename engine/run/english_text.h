@@ -2,17 +2,19 @@
 #ifndef QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
 #define QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
 
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 
 // Expands two contractions, turns line breaks and commas around reporting
-// verbs into full stops, and puts the sentence mark behind each sentence end
-// of the article in WorkText.
+// verbs into full stops, and puts the sentence mark behind each sentence end.
+//   reads   WorkText (the article)
+//   writes  WorkText (the marked article)
 void MarkEnglishSentences(Session& s);
 
-// Turns the rejoined sentences in WorkText into the keyword text:
-// punctuation, 39 stop words, "if" and year digits become spaces.
+// Punctuation, 39 stop words, "if" and year digits become spaces.
+//   reads   WorkText (the rejoined sentences)
+//   writes  WorkText (the keyword text)
 void NormaliseEnglishKeywordText(Session& s);
 
 }  // namespace qilvo

@@ -23,13 +23,7 @@ constexpr std::string_view kChars = "\xD7\xD6";                   // 字
 // line while the sentences are picked (the stages read nothing the window
 // changes but the boxes they always read).
 void RunChinese(Session& s) {
-  MarkChineseSentences(s);
-  s.PumpEvents();
-  BuildSentenceTable(s);
-  TrimSentenceRows(s, Language::kChinese);
-  s.PumpEvents();
-  RejoinSentences(s);
-  NormaliseChineseKeywordText(s);
+  PrepareKeywordText(s, Language::kChinese);
   BuildCharArray(s);
   s.PumpEvents();
   ExtractChineseKeywords(s);
@@ -39,13 +33,7 @@ void RunChinese(Session& s) {
 }
 
 void RunEnglish(Session& s) {
-  MarkEnglishSentences(s);
-  s.PumpEvents();
-  BuildSentenceTable(s);
-  TrimSentenceRows(s, Language::kEnglish);
-  s.PumpEvents();
-  RejoinSentences(s);
-  NormaliseEnglishKeywordText(s);
+  PrepareKeywordText(s, Language::kEnglish);
   s.PumpEvents();
   ExtractEnglishKeywords(s);
   s.PumpEvents();
@@ -54,6 +42,25 @@ void RunEnglish(Session& s) {
 }
 
 }  // namespace
+
+void PrepareKeywordText(Session& s, Language language) {
+  const bool chinese = language == Language::kChinese;
+  if (chinese) {
+    MarkChineseSentences(s);
+  } else {
+    MarkEnglishSentences(s);
+  }
+  s.PumpEvents();
+  BuildSentenceTable(s);
+  TrimSentenceRows(s, language);
+  s.PumpEvents();
+  RejoinSentences(s);
+  if (chinese) {
+    NormaliseChineseKeywordText(s);
+  } else {
+    NormaliseEnglishKeywordText(s);
+  }
+}
 
 Language DetectLanguage(std::string_view text) {
   if (FindFirst(text, kChineseMarker) != -1) return Language::kChinese;

@@ -51,8 +51,8 @@ void BuildSentenceTable(Session& s) {
     // 2. Pieces of 14 bytes or more become rows: score "1", ordinal = rows so far.
     if (ByteLength(piece) >= kMinSentenceBytes) {
       const int64_t row = AppendRow(table, Text(piece));
-      SetCell(table, row, 2, NumberToText(static_cast<long long>(RowCount(table))));
-      SetCell(table, row, 1, "1");
+      SetCount(table, row, kSentenceOrdinal, RowCount(table));
+      SetCount(table, row, kSentenceScore, 1);
     }
     piece_begin = p + kSentenceMark.size();
   }
@@ -64,13 +64,13 @@ void BuildSentenceTable(Session& s) {
   std::unordered_set<std::string_view> seen;
   seen.reserve(table.rows().size());
   for (Table::Row& row : table.rows()) {
-    if (!seen.insert(row[0]).second) row[0].clear();
+    if (!seen.insert(row[kSentenceText]).second) row[kSentenceText].clear();
   }
 }
 
 void TrimSentenceRows(Session& s, Language language) {
   for (Table::Row& row : s.SentenceTable.rows()) {
-    Text t = row[0];
+    Text t = row[kSentenceText];
     if (language == Language::kChinese) {
       // Up to two full-width asides （…）.
       for (int i = 0; i < 2; ++i) t = RemoveAside(t, kOpenFullBracket, kCloseFullBracket);
@@ -79,16 +79,16 @@ void TrimSentenceRows(Session& s, Language language) {
     for (int i = 0; i < 4; ++i) t = RemoveAside(t, "(", ")");
     t = language == Language::kChinese ? CutLeadingClause(t, kFullComma, 10)
                                        : CutLeadingClause(t, ",", 20);
-    row[0] = std::move(t);
+    row[kSentenceText] = std::move(t);
   }
 }
 
 void RejoinSentences(Session& s) {
   std::size_t total = 0;
-  for (const Table::Row& row : s.SentenceTable.rows()) total += row[0].size();
+  for (const Table::Row& row : s.SentenceTable.rows()) total += row[kSentenceText].size();
   Text joined;
   joined.reserve(total);
-  for (const Table::Row& row : s.SentenceTable.rows()) joined += row[0];
+  for (const Table::Row& row : s.SentenceTable.rows()) joined += row[kSentenceText];
   s.WorkText = ReplaceAll(joined, kSentenceMark, "");
 }
 

@@ -2,22 +2,29 @@
 #ifndef QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
 #define QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
 
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 
 // The sentence mark 〓 that the marking stages put behind each sentence end.
 inline constexpr std::string_view kSentenceMark = "\xA1\xFE";
 
-// Cuts the marked article at each sentence mark into SentenceTable: pieces
-// of at least 14 bytes become rows (sentence, score "1", ordinal from 1);
-// a row repeating an earlier row's text is blanked. Reads WorkText.
+// Cuts the marked article at each sentence mark: pieces of at least 14
+// bytes become rows (sentence, score "1", ordinal from 1); a row repeating
+// an earlier row's text is blanked.
+//   reads   WorkText (the marked article; left as it is)
+//   writes  SentenceTable (emptied and refilled)
 void BuildSentenceTable(Session& s);
 
-// Drops bracketed asides and a short leading clause from every row.
+// Drops bracketed asides and a short leading clause from every row; the
+// Chinese form also drops full-width asides.
+//   reads   SentenceTable sentence texts
+//   writes  SentenceTable sentence texts
 void TrimSentenceRows(Session& s, Language language);
 
-// WorkText := the rows' texts joined in table order, marks removed.
+// The rows' texts joined in table order, marks removed.
+//   reads   SentenceTable sentence texts
+//   writes  WorkText (the rejoined sentences)
 void RejoinSentences(Session& s);
 
 }  // namespace qilvo

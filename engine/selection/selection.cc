@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/session/length_entries.h"
+
 namespace qilvo {
 namespace {
 
@@ -44,19 +46,15 @@ constexpr ReplacePair kSummaryCleanup[] = {
     {"\xA3\xBB", "\xA1\xA3"},  // 4: ； -> 。
 };
 
-// The summary's length limit for each entry of the length selector, and for
-// no entry or an unknown one.
-constexpr int64_t kChineseLimits[] = {200, 300, 400, 500};  // characters
-constexpr int64_t kEnglishLimits[] = {400, 600, 800, 1000};  // bytes
-
-int64_t LengthLimit(const Session& s, const int64_t (&limits)[4], int64_t otherwise) {
+// The selected length entry, or none (-1, or an index out of range).
+const LengthEntry* SelectedEntry(const Session& s) {
   const int index = s.fields.LengthIndex();
-  return index >= 0 && index < 4 ? limits[index] : otherwise;
+  return index >= 0 && index < kLengthEntryCount ? &kLengthEntries[index] : nullptr;
 }
 
 // Divides the stored score of `row` by `divisor`, through its text form.
 void DivideScore(Table& table, int64_t row, double divisor) {
-  SetCell(table, row, 1, NumberToText(ParseNumber(GetCell(table, row, 1)) / divisor));
+  SetNumber(table, row, kSentenceScore, GetNumber(table, row, kSentenceScore) / divisor);
 }
 
 // Each of the six heaviest keywords found in a sentence adds its weight
@@ -64,12 +62,12 @@ void DivideScore(Table& table, int64_t row, double divisor) {
 void ScoreByKeywords(Session& s) {
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    const Text& sentence = GetCell(sentences, i, 0);
+    const Text& sentence = GetCell(sentences, i, kSentenceText);
     for (int j = 0; j < kScoringKeywords; ++j) {
-      if (FindFirst(sentence, GetCell(s.KeywordTable, j, 0)) == -1) continue;
-      const double score = ParseNumber(GetCell(sentences, i, 1)) +
-                           ParseNumber(GetCell(s.KeywordTable, j, 1));
-      SetCell(sentences, i, 1, NumberToText(score));
+      if (FindFirst(sentence, GetCell(s.KeywordTable, j, kKeywordText)) == -1) continue;
+      const double score = GetNumber(sentences, i, kSentenceScore) +
+                           GetNumber(s.KeywordTable, j, kKeywordWeight);
+      SetNumber(sentences, i, kSentenceScore, score);
     }
   }
 }
@@ -87,7 +85,7 @@ void TakeAndShow(Session& s, int64_t bound) {
   int64_t running = 0;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
     ++count;
-    running += ByteLength(GetCell(sentences, i, 0));
+    running += ByteLength(GetCell(sentences, i, kSentenceText));
     if (running > bound) {
       --count;
       break;
@@ -99,13 +97,13 @@ void TakeAndShow(Session& s, int64_t bound) {
   Table& picks = s.PickTable;
   ClearRows(picks);
   for (int64_t k = 0; k < count; ++k) {
-    const int64_t row = AppendRow(picks, GetCell(sentences, k, 0));
-    SetCell(picks, row, 1, NumberToText(kOrderBase - ParseNumber(GetCell(sentences, k, 2))));
+    const int64_t row = AppendRow(picks, GetCell(sentences, k, kSentenceText));
+    SetNumber(picks, row, kPickOrderKey, kOrderBase - GetNumber(sentences, k, kSentenceOrdinal));
   }
   SortRowsByKey(picks);
 
   Text summary;
-  for (const Table::Row& row : picks.rows()) summary += row[0];
+  for (const Table::Row& row : picks.rows()) summary += row[kPickText];
   s.fields.Replace(Field::kSummaryBox, ApplyReplacements(std::move(summary), kSummaryCleanup));
 }
 
@@ -117,7 +115,7 @@ void SelectChineseSentences(Session& s) {
   // Shape penalties.
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    const Text sentence = GetCell(sentences, i, 0);
+    const Text sentence = GetCell(sentences, i, kSentenceText);
     const Text prefix = LeftBytes(sentence, kPrefixBytes);
     for (const Penalty& penalty : kChinesePenalties) {
       if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) {
@@ -128,7 +126,8 @@ void SelectChineseSentences(Session& s) {
   }
 
   // The length entry gives characters; the bound is in bytes.
-  TakeAndShow(s, 2 * LengthLimit(s, kChineseLimits, 300));
+  const LengthEntry* entry = SelectedEntry(s);
+  TakeAndShow(s, 2 * static_cast<int64_t>(entry ? entry->characters : kUnselectedChineseCharacters));
 }
 
 void SelectEnglishSentences(Session& s) {
@@ -137,11 +136,12 @@ void SelectEnglishSentences(Session& s) {
   // A question is marked down.
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    if (SameText(RightBytes(GetCell(sentences, i, 0), 1), "?")) DivideScore(sentences, i, 5);
+    if (SameText(RightBytes(GetCell(sentences, i, kSentenceText), 1), "?")) DivideScore(sentences, i, 5);
   }
 
   // The length entry gives bytes directly, twice the Chinese figures.
-  TakeAndShow(s, LengthLimit(s, kEnglishLimits, 400));
+  const LengthEntry* entry = SelectedEntry(s);
+  TakeAndShow(s, entry ? entry->english_bytes : kUnselectedEnglishBytes);
 }
 
 }  // namespace qilvo

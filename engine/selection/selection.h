@@ -2,13 +2,19 @@
 #ifndef QILVO_ENGINE_SELECTION_SELECTION_H_
 #define QILVO_ENGINE_SELECTION_SELECTION_H_
 
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 
-// Scores SentenceTable by the six heaviest keywords and the shape penalties,
-// takes the best sentences within the chosen length, and writes them into
-// SummaryBox in article order, without quotation marks.
+// Scores every sentence by the six heaviest keywords it contains, marks
+// down list items and labelled lines (Chinese) and questions, ranks by the
+// integer part of the score, takes the best sentences while they fit the
+// selected length, and writes them in article order without quotation
+// marks.
+//   reads   SentenceTable, KeywordTable (the first six rows; left as it is),
+//           the selected length entry
+//   writes  SentenceTable (scores, rank order); PickTable (emptied and
+//           refilled, article order); SummaryBox
 void SelectChineseSentences(Session& s);
 void SelectEnglishSentences(Session& s);
 

@@ -33,18 +33,9 @@ void SetCell(Table& table, int64_t row, int column, Text text) {
   table.rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
 }
 
-void DeleteRow(Table& table, int64_t row) {
-  if (row < 0 || row >= RowCount(table)) return;
-  table.rows().erase(table.rows().begin() + row);
-}
-
 void DeleteRowsIf(Table& table, const std::function<bool(const Table::Row&)>& drop) {
   auto& rows = table.rows();
   rows.erase(std::remove_if(rows.begin(), rows.end(), drop), rows.end());
-}
-
-int64_t CompareKeysDescending(std::string_view x, std::string_view y) {
-  return static_cast<int64_t>(ParseInt(y)) - ParseInt(x);
 }
 
 void SortRowsByKey(Table& table) {
@@ -52,13 +43,25 @@ void SortRowsByKey(Table& table) {
   if (rows.size() < 2) return;
   // Keys are read once, before any row moves; equal keys keep their order.
   std::vector<std::pair<int, std::size_t>> keyed(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) keyed[i] = {ParseInt(rows[i][1]), i};
+  for (std::size_t i = 0; i < rows.size(); ++i) keyed[i] = {ParseInt(rows[i][kSortKeyColumn]), i};
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<Table::Row> sorted;
   sorted.reserve(rows.size());
   for (const auto& k : keyed) sorted.push_back(std::move(rows[k.second]));
   rows = std::move(sorted);
+}
+
+double GetNumber(const Table& table, int64_t row, int column) {
+  return ParseNumber(GetCell(table, row, column));
+}
+
+void SetNumber(Table& table, int64_t row, int column, double score) {
+  SetCell(table, row, column, NumberToText(score));
+}
+
+void SetCount(Table& table, int64_t row, int column, int64_t count) {
+  SetCell(table, row, column, NumberToText(static_cast<long long>(count)));
 }
 
 }  // namespace qilvo

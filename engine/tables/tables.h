@@ -44,16 +44,24 @@ int64_t RowCount(const Table& table);
 const Text& GetCell(const Table& table, int64_t row, int column);
 // Replaces the cell's text; nothing when the row or column does not exist.
 void SetCell(Table& table, int64_t row, int column, Text text);
-// Removes the row; later rows move up by one.
-void DeleteRow(Table& table, int64_t row);
-// Removes every row for which `drop` holds, keeping the others in order.
-// The same as DeleteRow on each such row, in one pass.
+// Removes every row for which `drop` holds, keeping the others in order:
+// the same as deleting each such row, later rows moving up, in one pass.
 void DeleteRowsIf(Table& table, const std::function<bool(const Table::Row&)>& drop);
-// ParseInt(y) - ParseInt(x), as a 64-bit value: negative when x comes first.
-int64_t CompareKeysDescending(std::string_view x, std::string_view y);
-// Stable sort by the integer value of col 1, largest first; the keys are
-// read once, when the sort starts ("2.9" and "2.1" tie, "" counts as 0).
+
+// The column SortRowsByKey orders by.
+inline constexpr int kSortKeyColumn = 1;
+// Stable sort by the integer value (ParseInt) of the key column, largest
+// first; the keys are read once, when the sort starts ("2.9" and "2.1" tie,
+// "" counts as 0).
 void SortRowsByKey(Table& table);
+
+// Numbers in cells, always through their text form: GetNumber reads a cell
+// with ParseNumber; SetNumber writes a score in the 13-significant-digit
+// form, so every stored score is cut to what its text shows and the next
+// change starts from that; SetCount writes a whole number in the "%d" form.
+double GetNumber(const Table& table, int64_t row, int column);
+void SetNumber(Table& table, int64_t row, int column, double score);
+void SetCount(Table& table, int64_t row, int column, int64_t count);
 
 }  // namespace qilvo
 

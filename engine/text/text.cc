@@ -145,29 +145,6 @@ Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_vi
   return out;
 }
 
-std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter) {
-  std::vector<Text> members;
-  if (text.empty()) return members;
-  if (delimiter.empty()) {
-    members.emplace_back(text);
-    return members;
-  }
-  const std::size_t n = text.size(), m = delimiter.size();
-  std::size_t member_start = 0;
-  std::size_t p = 0;
-  while (p + m <= n) {
-    if (text[p] == delimiter[0] && std::memcmp(text.data() + p, delimiter.data(), m) == 0) {
-      members.emplace_back(text.substr(member_start, p - member_start));
-      p += m;
-      member_start = p;
-    } else {
-      p = NextCandidate(text, p);
-    }
-  }
-  if (member_start < n) members.emplace_back(text.substr(member_start));
-  return members;
-}
-
 double ParseNumber(std::string_view text) {
   const std::size_t n = text.size();
   bool negative;
@@ -249,15 +226,6 @@ Text NumberToText(double value) {
     if (digits < 3) out.insert(digits_at, 3 - digits, '0');
   }
   return out;
-}
-
-std::vector<unsigned char> TextToBytes(std::string_view text) {
-  return std::vector<unsigned char>(text.begin(), text.end());
-}
-
-Text ByteToText(int byte) {
-  if (byte <= 0 || byte > 255) return Text();
-  return Text(1, static_cast<char>(byte));
 }
 
 }  // namespace qilvo

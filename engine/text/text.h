@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qilvo {
 
@@ -73,12 +72,6 @@ Text ReplaceAll(std::string_view text, std::string_view old_text,
 bool ReplaceAllInto(std::string_view text, std::string_view old_text,
                     std::string_view new_text, Text* out);
 
-// Members between occurrences of `delimiter` (byte for byte, at character
-// starts); members may be empty, but the rest after the last delimiter is a
-// member only when it is not empty. Empty text: no members. Empty delimiter:
-// the whole text as the one member.
-std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter);
-
 // Leading white space, optional sign, digits (and for ParseNumber a point,
 // fraction and exponent); reading stops at the first byte that does not fit.
 // No number at the start gives 0. ParseInt cuts fractions off and saturates
@@ -115,10 +108,6 @@ Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
   }
   return text;
 }
-
-// The bytes of a text, and a one-byte text (byte 0 gives the empty text).
-std::vector<unsigned char> TextToBytes(std::string_view text);
-Text ByteToText(int byte);
 
 }  // namespace qilvo
 

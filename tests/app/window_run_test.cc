@@ -19,11 +19,12 @@
 
 #include "app/main_window.h"
 #include "engine/encoding/encoding.h"
-#include "engine/run/fields.h"
+#include "engine/session/fields.h"
 #include "engine/run/run.h"
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 #include "tests/app/big_article.h"
 #include "tests/app/window_controls.h"
+#include "tests/testing/testing.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ using qilvo::app::testing::BigChineseArticle;
 QString ToQString(const qilvo::Text& text) { return QString::fromStdString(qilvo::ToUtf8(text)); }
 
 // A window text as the engine receives it: GBK bytes, CR LF line breaks.
-qilvo::Text ToEngine(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  qilvo::Text out;
-  const qilvo::BoundaryError error =
-      qilvo::FromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &out);
-  return error.ok() ? out : qilvo::Text("<not convertible>");
-}
+qilvo::Text ToEngine(const QString& text) { return qilvo::testing::Gbk(text.toStdString()); }
 
 // What the engine shows for one run over plain strings, back in Qt's text.
 struct EngineResult {

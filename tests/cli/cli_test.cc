@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +21,13 @@
 #include <vector>
 
 #include "engine/encoding/encoding.h"
+#include "tests/testing/testing.h"
 
 namespace qilvo::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using qilvo::testing::Gbk;
 
 // Two short articles, each line ending in a lone LF. As engine text (GBK,
 // CR LF) the Chinese one is 76 bytes and the English one 73.
@@ -34,13 +37,6 @@ constexpr std::string_view kEnglish =
     "The new bridge opened on Monday.\nThe mayor said it would cut commutes.\n";
 constexpr std::string_view kNeither = "Un pont neuf a ouvert lundi.\n";
 constexpr std::string_view kChineseTitle = "新桥通车";
-
-// Engine text (GBK, CR LF breaks) of a UTF-8 text.
-Text Gbk(std::string_view utf8) {
-  Text t;
-  EXPECT_TRUE(FromUtf8(utf8, &t).ok());
-  return t;
-}
 
 struct Result {
   int code = -1;
@@ -450,9 +446,10 @@ std::string ReadAll(int fd) {
 
 // Runs qilvo-cli with stdin from `stdin_file` ("" for /dev/null). With
 // `close_stdout` its standard output is a pipe whose reading end is closed
-// before it starts.
+// before it starts. A non-zero `address_space` limits the program's memory
+// to that many bytes, as `ulimit -v` would.
 ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& stdin_file,
-                         bool close_stdout = false) {
+                         bool close_stdout = false, rlim_t address_space = 0) {
   std::vector<std::string> storage = {QILVO_CLI_PATH};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -468,6 +465,10 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     // The default action, whatever this test process inherited, so that a
     // program that forgot to ignore SIGPIPE dies of it here.
     ::signal(SIGPIPE, SIG_DFL);
+    if (address_space != 0) {
+      const struct rlimit limit = {address_space, address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     const int in = ::open(stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY);
     ::dup2(in, 0);
     ::dup2(out_pipe[1], 1);
@@ -510,6 +511,28 @@ TEST_F(CliTest, ProgramReportsExitCodes) {
   EXPECT_EQ(bad.code, kExitUsage);
   EXPECT_EQ(bad.out, "");
   ExpectOneLineMessage(bad.err);
+}
+
+// An article too large for the memory the program may use is an input it
+// cannot take: one line, exit 2, nothing on standard output.
+TEST_F(CliTest, OutOfMemoryIsAnInputError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+  std::string article;
+  for (int i = 0; article.size() < (40u << 20); ++i) {
+    article += "第" + std::to_string(i) + "条新闻的内容很重要，记者表示经济发展很快。\n";
+  }
+  Write("big.txt", article);
+  article = std::string();
+  const ProcessResult p = RunProgram({Path("big.txt")}, "", false, 250u << 20);
+  fs::remove(*dir_ / "big.txt");
+  EXPECT_TRUE(p.exited) << "ended by a signal";
+  EXPECT_EQ(p.code, kExitUsage);
+  EXPECT_EQ(p.out, "");
+  ExpectOneLineMessage(p.err);
+  EXPECT_NE(p.err.find("article too large for the memory available"), std::string::npos) << p.err;
+#endif
 }
 
 TEST_F(CliTest, ClosedOutputPipeEndsQuietly) {

@@ -1,5 +1,5 @@
 // Differential tests on real articles: every article of the corpus goes
-// through the real preparation stages up to the keyword stage, then the
+// through the pipeline's own preparation up to the keyword stage, then the
 // engine's keyword extraction and the literal one in tests/oracle must leave
 // the same KeywordTable, WorkText, CharArray and labels.
 //
@@ -15,12 +15,10 @@
 
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/keywords/english_keywords.h"
-#include "engine/run/chinese_text.h"
-#include "engine/run/english_text.h"
-#include "engine/run/sentence_table.h"
-#include "tests/fixtures/fixtures.h"
+#include "engine/run/run.h"
 #include "tests/keywords/keywords_testing.h"
 #include "tests/oracle/oracle.h"
+#include "tests/testing/corpus.h"
 
 namespace qilvo {
 namespace {
@@ -37,26 +35,11 @@ using testing::Outcome;
 constexpr std::size_t kMaxOracleChars = 8000;
 constexpr std::size_t kMaxOracleWords = 20000;
 
-// WorkText as the keyword stage finds it in a Chinese run.
-Text ChineseKeywordText(const Text& article) {
+// WorkText as the keyword stage finds it in a run of `language`.
+Text KeywordText(const Text& article, Language language) {
   Harness h;
   h.s.WorkText = article;
-  MarkChineseSentences(h.s);
-  BuildSentenceTable(h.s);
-  TrimSentenceRows(h.s, Language::kChinese);
-  RejoinSentences(h.s);
-  NormaliseChineseKeywordText(h.s);
-  return h.s.WorkText;
-}
-
-Text EnglishKeywordText(const Text& article) {
-  Harness h;
-  h.s.WorkText = article;
-  MarkEnglishSentences(h.s);
-  BuildSentenceTable(h.s);
-  TrimSentenceRows(h.s, Language::kEnglish);
-  RejoinSentences(h.s);
-  NormaliseEnglishKeywordText(h.s);
+  PrepareKeywordText(h.s, language);
   return h.s.WorkText;
 }
 
@@ -69,12 +52,12 @@ Outcome RunExtraction(void (*extract)(Session&), const Text& keyword_text, bool 
 }
 
 TEST(KeywordsCorpusTest, ChineseArticles) {
-  const std::vector<fixtures::CorpusArticle> articles = fixtures::CorpusArticles("zh");
+  const std::vector<testing::CorpusArticle> articles = testing::CorpusArticles(QILVO_CORPUS_DIR, "zh");
   ASSERT_FALSE(articles.empty()) << "no Chinese articles in the corpus";
   int compared = 0;
-  for (const fixtures::CorpusArticle& article : articles) {
+  for (const testing::CorpusArticle& article : articles) {
     SCOPED_TRACE(article.name);
-    const Text keyword_text = ChineseKeywordText(article.text);
+    const Text keyword_text = KeywordText(article.text, Language::kChinese);
     Harness probe;
     probe.s.WorkText = keyword_text;
     BuildCharArray(probe.s);
@@ -92,12 +75,12 @@ TEST(KeywordsCorpusTest, ChineseArticles) {
 }
 
 TEST(KeywordsCorpusTest, EnglishArticles) {
-  const std::vector<fixtures::CorpusArticle> articles = fixtures::CorpusArticles("en");
+  const std::vector<testing::CorpusArticle> articles = testing::CorpusArticles(QILVO_CORPUS_DIR, "en");
   ASSERT_FALSE(articles.empty()) << "no English articles in the corpus";
   int compared = 0;
-  for (const fixtures::CorpusArticle& article : articles) {
+  for (const testing::CorpusArticle& article : articles) {
     SCOPED_TRACE(article.name);
-    const Text keyword_text = EnglishKeywordText(article.text);
+    const Text keyword_text = KeywordText(article.text, Language::kEnglish);
     if (SplitOn(keyword_text, " ").size() > kMaxOracleWords) {
       std::cout << "skipped (too long for the oracle): " << article.name << "\n";
       continue;

@@ -1,6 +1,5 @@
-// tests/keywords/keywords_testing.h: small helpers shared by the keyword
-// tests: GBK text from readable UTF-8 literals, a session over recorded
-// fields, and a snapshot of everything a keyword stage leaves behind.
+// tests/keywords/keywords_testing.h: a snapshot of everything a keyword
+// stage leaves behind, and how two snapshots differ.
 #ifndef QILVO_TESTS_KEYWORDS_KEYWORDS_TESTING_H_
 #define QILVO_TESTS_KEYWORDS_KEYWORDS_TESTING_H_
 
@@ -9,49 +8,13 @@
 #include <array>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "engine/encoding/encoding.h"
-#include "engine/run/fields.h"
-#include "engine/run/session.h"
+#include "engine/session/session.h"
 #include "engine/tables/tables.h"
+#include "tests/testing/testing.h"
 
 namespace qilvo::testing {
-
-// Engine text (GBK bytes) from a UTF-8 literal; the sources stay readable.
-inline Text Gbk(std::string_view utf8) {
-  Text out;
-  const BoundaryError e = FromUtf8(utf8, &out);
-  EXPECT_TRUE(e.ok()) << "bad test literal at byte " << e.offset;
-  return out;
-}
-
-// Engine text for a failure message: UTF-8, with the exact bytes in hex.
-inline std::string Show(std::string_view text) {
-  std::ostringstream out;
-  out << '"' << ToUtf8(text) << "\" [";
-  static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : text) out << kHex[c >> 4] << kHex[c & 15];
-  out << ']';
-  return out.str();
-}
-
-// String fields that also remember every text written to StatusLabel.
-class RecordingFields : public StringFields {
- public:
-  std::vector<Text> status_writes;
-  void Replace(Field field, const Text& text) override {
-    if (field == Field::kStatusLabel) status_writes.push_back(text);
-    StringFields::Replace(field, text);
-  }
-};
-
-// A session with its own fields.
-struct Harness {
-  RecordingFields fields;
-  Session s{fields};
-};
 
 using KeywordRow = std::array<Text, 2>;
 
@@ -110,28 +73,6 @@ inline std::string Difference(const Outcome& want, const Outcome& got) {
   }
   return out.str();
 }
-
-// A small deterministic generator (the same numbers on every platform, unlike
-// the standard distributions), so a printed seed reproduces a failure.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint64_t Next() {  // splitmix64
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // 0 .. n-1.
-  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-  template <typename T, std::size_t N>
-  const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
-  template <typename T>
-  const T& Pick(const std::vector<T>& items) { return items[Below(items.size())]; }
-
- private:
-  uint64_t state_;
-};
 
 }  // namespace qilvo::testing
 

@@ -18,7 +18,32 @@ constexpr std::string_view kSpace = " ";
 constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
 constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
 
+// Removes the row; every later row moves up by one.
+void DeleteRow(Table& table, int64_t row) {
+  table.rows().erase(table.rows().begin() + row);
+}
+
 }  // namespace
+
+std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter) {
+  std::vector<Text> members;
+  if (text.empty()) return members;
+  if (delimiter.empty()) return {Text(text)};
+  const std::size_t n = text.size(), m = delimiter.size();
+  std::size_t member_start = 0;
+  std::size_t p = 0;
+  while (p + m <= n) {
+    if (text.compare(p, m, delimiter) == 0) {
+      members.emplace_back(text.substr(member_start, p - member_start));
+      p += m;
+      member_start = p;
+    } else {
+      p += CharWidthAt(text, p);
+    }
+  }
+  if (member_start < n) members.emplace_back(text.substr(member_start));
+  return members;
+}
 
 void OracleExtractChineseKeywords(Session& s) {
   Table& table = s.KeywordTable;

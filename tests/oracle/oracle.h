@@ -22,10 +22,19 @@
 #ifndef QILVO_TESTS_ORACLE_ORACLE_H_
 #define QILVO_TESTS_ORACLE_ORACLE_H_
 
-#include "engine/run/session.h"
+#include <string_view>
+#include <vector>
+
+#include "engine/session/session.h"
 #include "engine/tables/tables.h"
 
 namespace qilvo {
+
+// The members of `text` between occurrences of `delimiter` (byte for byte,
+// at character starts); members may be empty, but the rest after the last
+// delimiter is a member only when it is not empty. Empty text: no members.
+// Empty delimiter: the whole text as the one member.
+std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter);
 
 // Repeated character runs of 17 down to 2 characters as keywords, literally:
 // sixteen passes over a candidate list, quadratic counting that empties equal

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/run/fields.h"
-#include "engine/run/session.h"
+#include "engine/session/fields.h"
+#include "engine/session/session.h"
 #include "tests/run/stage_testing.h"
 
 namespace qilvo {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/run/fields.h"
-#include "engine/run/session.h"
+#include "engine/session/fields.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/keywords/chinese_keywords.h"
-#include "engine/run/fields.h"
-#include "engine/run/session.h"
+#include "engine/session/fields.h"
+#include "engine/session/session.h"
 
 namespace qilvo {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/fields.h"
-#include "engine/run/session.h"
+#include "engine/session/fields.h"
+#include "engine/session/session.h"
 
 namespace qilvo::testing {
 

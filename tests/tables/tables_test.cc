@@ -68,24 +68,6 @@ TEST(TableTest, MissingCellsReadEmptyAndIgnoreWrites) {
   EXPECT_EQ(GetCell(keywords, 0, 1), "3");
 }
 
-TEST(TableTest, DeleteRowMovesLaterRowsUp) {
-  Table t(3);
-  for (const char* name : {"A", "B", "C"}) {
-    const int64_t row = AppendRow(t, name);
-    SetCell(t, row, 2, std::string(name) + "2");
-  }
-  DeleteRow(t, 0);
-  EXPECT_EQ(RowCount(t), 2);
-  EXPECT_EQ(GetCell(t, 0, 0), "B");
-  EXPECT_EQ(GetCell(t, 0, 2), "B2");
-  EXPECT_EQ(GetCell(t, 1, 0), "C");
-  DeleteRow(t, 2);   // no such row
-  DeleteRow(t, -1);  // no such row
-  EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"B", "C"}));
-  DeleteRow(t, 1);
-  EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"B"}));
-}
-
 TEST(TableTest, DeleteRowsIfKeepsTheOthersInOrder) {
   Table t = Keyed({"1", "2", "1", "3", "1"});
   DeleteRowsIf(t, [](const Table::Row& row) { return row[1] == "1"; });
@@ -99,21 +81,19 @@ TEST(TableTest, ClearRows) {
   EXPECT_EQ(GetCell(t, 0, 0), "");
 }
 
-TEST(CompareKeysDescendingTest, Cases) {
-  struct Case {
-    std::string_view x, y;
-    int sign;  // of the result: negative when x comes first
-  };
-  const Case kCases[] = {
-      {"10", "9", -1}, {"9", "10", 1}, {"2.9", "2.1", 0}, {"", "0", 0},
-      {"-1.5", "-1", 0}, {"12.5", "10", -1},
-      {"2147483647", "-2147483648", -1},  // the difference passes 32 bits
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.x) + " vs " + std::string(c.y));
-    const int64_t r = CompareKeysDescending(c.x, c.y);
-    EXPECT_EQ((r > 0) - (r < 0), c.sign);
-  }
+// Numbers pass through their text form: a score is cut to 13 significant
+// digits when stored, and the next change starts from what was stored.
+TEST(TableTest, NumbersGoThroughTheirText) {
+  Table t(3);
+  AppendRow(t, "s");
+  SetNumber(t, 0, 1, 7.0 / 3);
+  EXPECT_EQ(GetCell(t, 0, 1), "2.333333333333");
+  EXPECT_EQ(GetNumber(t, 0, 1), 2.333333333333);
+  SetNumber(t, 0, 1, GetNumber(t, 0, 1) * 3);
+  EXPECT_EQ(GetCell(t, 0, 1), "6.999999999999");
+  SetCount(t, 0, 2, 999998);
+  EXPECT_EQ(GetCell(t, 0, 2), "999998");
+  EXPECT_EQ(GetNumber(t, 5, 1), 0.0);  // no such row: the empty text
 }
 
 TEST(SortRowsByKeyTest, Cases) {

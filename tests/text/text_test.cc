@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/testing/testing.h"
+
 namespace qilvo {
 namespace {
 
@@ -32,17 +34,7 @@ constexpr std::string_view kDeAcross = "\xA1\xB5\xC4\xA1";
 // "謙he": 謙 is D6 74, so the bytes "the" start inside a character.
 constexpr std::string_view kTheInsideChar = "\xD6the";
 
-// Hex dump for failure messages.
-std::string Hex(std::string_view t) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : t) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-    out += ' ';
-  }
-  return out;
-}
+using testing::Hex;
 
 // ---------------------------------------------------------------------------
 // Oracle: the scanning rules read literally, slow and simple on purpose.
@@ -96,31 +88,12 @@ std::string OracleReplaceAll(std::string_view t, std::string_view old_text,
   return out;
 }
 
-std::vector<std::string> OracleSplitOn(std::string_view t, std::string_view d) {
-  std::vector<std::string> out;
-  if (t.empty()) return out;
-  if (d.empty()) return {std::string(t)};
-  std::size_t start = 0, p = 0;
-  while (p < t.size()) {
-    if (SpanEquals(t, p, d, false)) {
-      out.emplace_back(t.substr(start, p - start));
-      p += d.size();
-      start = p;
-    } else {
-      p += Lead(t[p]) ? 2 : 1;
-    }
-  }
-  if (start < t.size()) out.emplace_back(t.substr(start));
-  return out;
-}
-
 // Checks every scanning operation on `t` against the oracle.
 void ExpectScansAgree(std::string_view t, std::string_view sought, std::string_view repl) {
   SCOPED_TRACE("text [" + Hex(t) + "] sought [" + Hex(sought) + "]");
   EXPECT_EQ(FindFirst(t, sought), OracleFind(t, sought, true, true));
   EXPECT_EQ(FindLast(t, sought), OracleFind(t, sought, false, false));
   EXPECT_EQ(ReplaceAll(t, sought, repl), OracleReplaceAll(t, sought, repl));
-  EXPECT_EQ(SplitOn(t, sought), OracleSplitOn(t, sought));
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +113,6 @@ TEST(IsLeadByteTest, SignedCharTrap) {
   EXPECT_EQ(FindFirst("\x80" "aa", "a"), 3);
   EXPECT_EQ(FindLast("a\xFF" "a", "a"), 1);
   EXPECT_EQ(ReplaceAll("\xFF" "aa", "a", "b"), "\xFF" "ab");
-  EXPECT_EQ(SplitOn("\x80,a,b", ","), (std::vector<Text>{"\x80,a", "b"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -255,35 +227,6 @@ TEST(ReplaceAllTest, TwoPassesCollapseThreeStops) {
 TEST(ApplyReplacementsTest, EachStepSeesThePreviousResult) {
   constexpr ReplacePair kSteps[] = {{"ab", "b"}, {"bb", "c"}, {"c", ""}};
   EXPECT_EQ(ApplyReplacements(Text("abb ab"), kSteps), " b");
-}
-
-TEST(SplitOnTest, Cases) {
-  using Members = std::vector<Text>;
-  struct Case {
-    const char* why;
-    std::string_view text, delimiter;
-    Members want;
-  };
-  const Case kCases[] = {
-      {"empty text", "", " ", {}},
-      {"empty text and delimiter", "", "", {}},
-      {"empty delimiter", "a b", "", {"a b"}},
-      {"no delimiter in text", "abc", ",", {"abc"}},
-      {"one blank", " ", " ", {""}},
-      {"two blanks make an empty member", "a  b", " ", {"a", "", "b"}},
-      {"leading delimiter", " a", " ", {"", "a"}},
-      {"no empty last member", "a b ", " ", {"a", "b"}},
-      {"an empty member before the last delimiter", "a b  ", " ", {"a", "b", ""}},
-      {"two-byte delimiter", "\xBC\xD7\xA1\xA3\xD2\xD2\xA1\xA3", kStop,  // 甲。乙。
-       {"\xBC\xD7", "\xD2\xD2"}},
-      {"的 only across a boundary", kDeAcross, kDe, {Text(kDeAcross)}},
-      {"a trail byte that looks like the delimiter", "\xD6,a,b", ",", {"\xD6,a", "b"}},
-      {"lone final lead byte", "a,\xB5", ",", {"a", "\xB5"}},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(SplitOn(c.text, c.delimiter), c.want);
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -503,18 +446,7 @@ TEST(IntFloorTest, Cases) {
 }
 
 // ---------------------------------------------------------------------------
-// Bytes, joining, comparing.
-
-TEST(BytesTest, TextToBytesAndBack) {
-  EXPECT_EQ(ByteToText(0), "");
-  EXPECT_EQ(ByteToText('a'), "a");
-  EXPECT_EQ(ByteToText(255), "\xFF");
-  EXPECT_EQ(ByteToText(0xB5) + ByteToText(0xC4), kDe);
-  const std::vector<unsigned char> bytes = TextToBytes("\xB5\xC4" "a");  // 的a
-  EXPECT_EQ(bytes, (std::vector<unsigned char>{0xB5, 0xC4, 0x61}));
-  EXPECT_EQ(static_cast<int64_t>(bytes.size()), ByteLength("\xB5\xC4" "a"));
-  EXPECT_TRUE(TextToBytes("").empty());
-}
+// Joining, comparing.
 
 TEST(ConcatenateTest, JoinsInOrder) {
   EXPECT_EQ(Concatenate(Text("a"), Text(), kDe, std::string_view("b")), "a\xB5\xC4" "b");
@@ -588,7 +520,6 @@ TEST(ScanOracleTest, TruncationSweep) {
       for (int64_t k = -1; k <= ByteLength(t) + 1; ++k) {
         EXPECT_EQ(LeftBytes(t, k) + RightBytes(t, ByteLength(t) - k), t);
       }
-      EXPECT_EQ(static_cast<int64_t>(TextToBytes(t).size()), ByteLength(t));
       // A cut from the left starts with 今, so no number; one from the right
       // may start inside "5.2%" and read a number, but always a finite one.
       if (from_left) {

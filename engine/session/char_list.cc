@@ -1,4 +1,4 @@
-#include "engine/run/session.h"
+#include "engine/session/char_list.h"
 
 namespace qilvo {
 
@@ -11,11 +11,6 @@ void CharList::Build(std::string_view text) {
   for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) {
     starts_.push_back(static_cast<uint32_t>(p));
   }
-}
-
-void CharList::Clear() {
-  text_.clear();
-  starts_.clear();
 }
 
 }  // namespace qilvo

@@ -1,12 +1,12 @@
-// engine/run/fields.h: how the stages reach the window's fields.
+// engine/session/fields.h: how the stages reach the window's fields.
 //
 // The stages read and replace whole texts of the boxes and labels and read
 // the selected length entry, as the user sees them in the window. A front end
 // supplies them: the window over its widgets (converting every read and
 // write), the command-line tool and the tests over plain strings. All texts
 // crossing this interface are engine text (GBK bytes, CR LF line breaks).
-#ifndef QILVO_ENGINE_RUN_FIELDS_H_
-#define QILVO_ENGINE_RUN_FIELDS_H_
+#ifndef QILVO_ENGINE_SESSION_FIELDS_H_
+#define QILVO_ENGINE_SESSION_FIELDS_H_
 
 #include "engine/text/text.h"
 
@@ -55,4 +55,4 @@ class StringFields : public Fields {
 
 }  // namespace qilvo
 
-#endif  // QILVO_ENGINE_RUN_FIELDS_H_
+#endif  // QILVO_ENGINE_SESSION_FIELDS_H_

@@ -1,0 +1,74 @@
+// tests/golden/golden_run.h: one whole run as the golden tests see it, and
+// the check of a list of cases against a golden file.
+#ifndef QILVO_TESTS_GOLDEN_GOLDEN_RUN_H_
+#define QILVO_TESTS_GOLDEN_GOLDEN_RUN_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/encoding/encoding.h"
+#include "engine/run/run.h"
+#include "tests/golden/golden.h"
+
+namespace qilvo::testing {
+
+// One press of 开始摘要 on a UTF-8 article and headline with the length
+// entry `index`.
+inline RunOutput RunWhole(const std::string& article, const std::string& title, int index) {
+  StringFields fields;
+  EXPECT_TRUE(FromUtf8(article, &fields.ContentBox).ok());
+  EXPECT_TRUE(FromUtf8(title, &fields.TitleBox).ok());
+  fields.LengthSelector = index;
+  Session s(fields);
+  const Language language = StartSummary(s);
+  RunOutput r;
+  r.language = language == Language::kChinese ? "chinese" : language == Language::kEnglish ? "english" : "none";
+  r.summary = ToUtf8(fields.SummaryBox);
+  r.keyword_line = ToUtf8(fields.KeywordLabel);
+  r.status_line = ToUtf8(fields.StatusLabel);
+  for (const Table::Row& row : s.KeywordTable.rows()) {
+    r.keywords.push_back({ToUtf8(row[kKeywordText]), ParseInt(row[kKeywordWeight])});
+  }
+  return r;
+}
+
+// Runs every article at every golden length entry and compares the
+// fingerprints with the golden file `path`. With QILVO_WRITE_GOLDEN set to a
+// file name, the fingerprints found are written there too, to replace the
+// golden file after a change meant to alter the output.
+inline void ExpectGolden(const std::vector<GoldenArticle>& articles, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << path;
+  std::ostringstream content;
+  content << in.rdbuf();
+  const std::map<std::string, std::string> golden = ReadGoldenFile(content.str());
+
+  std::ostringstream found;
+  int compared = 0, differ = 0;
+  for (const GoldenArticle& a : articles) {
+    for (const int index : kGoldenLengthIndices) {
+      const std::string name = CaseName(a.name, index);
+      const std::string fingerprint = Fingerprint(RunWhole(a.article_utf8, a.title_utf8, index));
+      found << name << ' ' << fingerprint << '\n';
+      const auto it = golden.find(name);
+      if (it == golden.end()) {
+        ADD_FAILURE() << name << ": not in " << path;
+        continue;
+      }
+      ++compared;
+      if (it->second != fingerprint && ++differ <= 10) ADD_FAILURE() << name << ": the output changed";
+    }
+  }
+  EXPECT_EQ(differ, 0) << "cases whose output changed";
+  EXPECT_EQ(compared, static_cast<int>(golden.size())) << "cases of " << path << " not run";
+  if (const char* out = std::getenv("QILVO_WRITE_GOLDEN")) std::ofstream(out, std::ios::binary) << found.str();
+}
+
+}  // namespace qilvo::testing
+
+#endif  // QILVO_TESTS_GOLDEN_GOLDEN_RUN_H_
