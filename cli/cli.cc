@@ -218,7 +218,7 @@ std::optional<Failure> Convert(std::string_view bytes, Encoding encoding, const 
     case BoundaryError::Kind::kUnreadable:
       break;
   }
-  return Failure{detail, "cannot convert: " + e.detail, "check the system's iconv"};
+  return Failure{detail, "cannot convert: " + e.detail, "check the installation of ICU"};
 }
 
 // Reads a file, or standard input for "-", and converts it.

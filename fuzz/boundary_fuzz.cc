@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/encoding/encoding.h"
 
@@ -31,34 +30,6 @@ std::string Normalised(std::string_view utf8) {
   return out;
 }
 
-// The code points of well-formed UTF-8.
-std::vector<uint32_t> CodePoints(std::string_view utf8) {
-  std::vector<uint32_t> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
-    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-// A valid UTF-8 input comes back as it went in, but for the few private-use
-// characters that GB18030 has no code for: those come back as U+FFFD.
-bool SameButUnmappable(std::string_view expected, std::string_view got) {
-  const std::vector<uint32_t> want = CodePoints(expected), have = CodePoints(got);
-  if (want.size() != have.size()) return false;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    const bool private_use = want[i] >= 0xE000 && want[i] <= 0xF8FF;
-    if (have[i] != want[i] && !(private_use && have[i] == 0xFFFD)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qilvo::BoundaryError error = qilvo::FromUtf8(bytes, &text);
   if (error.ok()) {
     Check(text.find('\0') == qilvo::Text::npos);
-    Check(SameButUnmappable(Normalised(bytes), qilvo::ToUtf8(text)));
+    // Every character has a GB18030 code and comes back as itself.
+    Check(qilvo::ToUtf8(text) == Normalised(bytes));
   } else {
     Check(text.empty() && error.offset < size);
   }
@@ -80,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qilvo::Text back;
     Check(qilvo::FromUtf8(utf8, &back).ok());
     // Characters that were valid GB18030 survive the way through UTF-8 (a
-    // few have two codes in GB18030 and may come back under the other, and
-    // a leading byte-order mark is dropped on the way in).
+    // leading byte-order mark is dropped on the way in).
     if (utf8.find("\xEF\xBF\xBD") == std::string::npos) {
       Check(qilvo::ToUtf8(back) == Normalised(utf8));
     }

@@ -1,38 +1,34 @@
-// engine/encoding/encoding.cc: UTF-8 <-> GB18030 through glibc's iconv.
+// engine/encoding/encoding.cc: UTF-8 <-> GB18030 through ICU.
 //
-// The conversions themselves are iconv's; this file adds what iconv does not
-// give: a UTF-8 check that names the first bad byte, the NUL rule, the
-// byte-order mark, the line-break rules and a replacement character on the
-// way out, so that showing a text can never fail.
+// The conversions themselves are ICU's "gb18030" converter, the same table
+// edition both ways (GB18030-2005 in Debian 12's ICU 72), which gives every
+// Unicode scalar value a code and reads every valid GB18030 sequence back to
+// the value it came from. This file adds what the converter does not give: a
+// UTF-8 check that names the first bad byte, the NUL rule, the byte-order
+// mark, the line-break rules, and a replacement character for each byte of
+// engine text that does not start a valid sequence, so that showing a text
+// can never fail and never swallows the bytes after a bad one.
 #include "engine/encoding/encoding.h"
 
-#include <iconv.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace qilvo {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";         // U+FFFD
-constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";  // U+FFFD
 
 BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
   BoundaryError e;
   e.kind = kind;
   e.offset = offset;
   return e;
-}
-
-// Bytes of the UTF-8 sequence that lead byte `c` opens; 1 for anything else.
-std::size_t Utf8SequenceLength(unsigned char c) {
-  if (c >= 0xF0) return 4;
-  if (c >= 0xE0) return 3;
-  if (c >= 0xC0) return 2;
-  return 1;
 }
 
 // Checks that `s` is well-formed UTF-8 without a NUL byte. Offsets in the
@@ -121,56 +117,129 @@ void MakeCrLfLf(std::string& s) {
   s.resize(j);
 }
 
-// One iconv conversion descriptor, open for the length of one call.
+// One ICU converter, open for the length of one call (a converter holds
+// the state of a conversion and must not be shared between threads).
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  explicit Converter(const char* name) : converter_(ucnv_open(name, &status_)) {}
   ~Converter() {
-    if (ok()) iconv_close(cd_);
+    if (converter_) ucnv_close(converter_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts all of `in`. Where iconv cannot take the bytes at the current
-  // position (EILSEQ, or EINVAL for a sequence cut by the end), writes
-  // `replacement` and skips skip_bad(rest) bytes, at least one. `expected` is
-  // a guess at the output size; the buffer doubles when it runs out.
-  template <typename SkipBad>
-  std::string Convert(std::string_view in, std::size_t expected, std::string_view replacement,
-                      SkipBad skip_bad) {
-    std::string buf(std::max<std::size_t>(expected, 16), '\0');
-    std::size_t used = 0;
-    // iconv's signature takes char** but only reads the input.
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    while (src_left > 0) {
-      char* dst = buf.data() + used;
-      std::size_t dst_left = buf.size() - used;
-      const std::size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      used = buf.size() - dst_left;
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        buf.resize(buf.size() * 2);
-        continue;
-      }
-      // EILSEQ or EINVAL: replace the bytes at src and go on after them.
-      if (buf.size() - used < replacement.size()) buf.resize(buf.size() * 2);
-      std::memcpy(buf.data() + used, replacement.data(), replacement.size());
-      used += replacement.size();
-      const std::size_t skip =
-          std::clamp<std::size_t>(skip_bad(std::string_view(src, src_left)), 1, src_left);
-      src += skip;
-      src_left -= skip;
-    }
-    buf.resize(used);
-    return buf;
-  }
+  bool ok() const { return U_SUCCESS(status_) && converter_; }
+  UConverter* get() const { return converter_; }
 
  private:
-  iconv_t cd_;
+  UErrorCode status_ = U_ZERO_ERROR;
+  UConverter* converter_;
 };
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Well-formed UTF-8 to GB18030 through a pivot, a piece at a time, so that a
+// huge article is never held a third time in UTF-16. False only when ICU
+// fails, which its complete table does not on well-formed input.
+bool Utf8ToGb18030(std::string_view utf8, std::string* out) {
+  Converter from_utf8("UTF-8"), to_gb18030("gb18030");
+  if (!from_utf8.ok() || !to_gb18030.ok()) return false;
+  // GB18030 takes at most two bytes per UTF-8 byte (a two-byte UTF-8
+  // character may need four), and for Chinese a third fewer.
+  out->resize(std::max<std::size_t>(utf8.size() + utf8.size() / 8, 16));
+  UChar pivot[4096];
+  UChar* pivot_source = pivot;
+  UChar* pivot_target = pivot;
+  const char* source = utf8.data();
+  char* target = out->data();
+  bool reset = true;
+  for (;;) {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_convertEx(to_gb18030.get(), from_utf8.get(), &target, out->data() + out->size(), &source,
+                   utf8.data() + utf8.size(), pivot, &pivot_source, &pivot_target, pivot + std::size(pivot),
+                   reset, /*flush=*/true, &status);
+    reset = false;
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      const std::size_t used = static_cast<std::size_t>(target - out->data());
+      out->resize(out->size() * 2);
+      target = out->data() + used;
+      continue;
+    }
+    if (U_FAILURE(status)) return false;
+    break;
+  }
+  out->resize(static_cast<std::size_t>(target - out->data()));
+  return true;
+}
+
+// GB18030 bytes to UTF-8. Each byte that does not start a valid sequence
+// (a lone lead byte left by a cut, a byte that is no code at all) becomes
+// U+FFFD, and reading goes on at the very next byte.
+std::string Gb18030ToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  std::string utf8;
+  utf8.reserve(bytes.size() + bytes.size() / 2);
+  Converter gb18030("gb18030");
+  if (!gb18030.ok()) {
+    // Without a converter only ASCII can be shown as it is.
+    for (const char c : bytes) {
+      if (IsLeadByte(c)) {
+        utf8.append(kReplacementUtf8);
+      } else {
+        utf8.push_back(c);
+      }
+    }
+    return utf8;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(gb18030.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+
+  // The converter writes UTF-16 into `units`, which is turned into UTF-8 a
+  // buffer at a time. A buffer may end between the two halves of a
+  // surrogate pair; the first half then waits at the front for the second.
+  UChar units[8192];
+  std::size_t carried = 0;
+  const auto flush_units = [&](UChar* end, bool last) {
+    UChar* keep = end;
+    if (!last && end > units && U16_IS_LEAD(end[-1])) --keep;
+    const std::size_t at = utf8.size();
+    utf8.resize(at + 3 * static_cast<std::size_t>(keep - units));  // at most three bytes a unit
+    int32_t written = 0;
+    UErrorCode e = U_ZERO_ERROR;
+    u_strToUTF8WithSub(utf8.data() + at, static_cast<int32_t>(utf8.size() - at), &written, units,
+                       static_cast<int32_t>(keep - units), 0xFFFD, nullptr, &e);
+    utf8.resize(at + static_cast<std::size_t>(written));
+    carried = static_cast<std::size_t>(end - keep);
+    if (carried) units[0] = *keep;
+  };
+  const char* source = bytes.data();
+  const char* const limit = bytes.data() + bytes.size();
+  while (source < limit) {
+    UChar* target = units + carried;
+    status = U_ZERO_ERROR;
+    ucnv_toUnicode(gb18030.get(), &target, units + std::size(units), &source, limit, nullptr, /*flush=*/true,
+                   &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      flush_units(target, false);
+      continue;
+    }
+    flush_units(target, true);
+    if (U_SUCCESS(status)) continue;
+    // The converter stopped behind the bytes it could not read: one U+FFFD
+    // for their first byte, and reading starts again right after it.
+    char invalid[32];
+    int8_t invalid_length = sizeof invalid;
+    UErrorCode e = U_ZERO_ERROR;
+    ucnv_getInvalidChars(gb18030.get(), invalid, &invalid_length, &e);
+    const char* bad = source - (U_SUCCESS(e) ? invalid_length : 1);
+    utf8.append(kReplacementUtf8);
+    source = std::max(bad, bytes.data()) + 1;
+    ucnv_reset(gb18030.get());
+  }
+  return utf8;
+}
 
 }  // namespace
 
@@ -186,18 +255,14 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   BoundaryError e = CheckUtf8(utf8, base);
   if (!e.ok()) return e;
 
-  Converter to_gb18030("GB18030", "UTF-8");
-  if (!to_gb18030.ok()) {
+  if (IsAscii(utf8)) {
+    out->assign(utf8);
+  } else if (!Utf8ToGb18030(utf8, out)) {
+    out->clear();
     e.kind = BoundaryError::Kind::kUnreadable;
-    e.detail = "this system's iconv has no UTF-8 to GB18030 converter";
+    e.detail = "ICU's gb18030 converter is missing or failed";
     return e;
   }
-  // The input is well-formed, so iconv refuses only a character GB18030 has
-  // no code for in glibc's tables (a few dozen private-use ones whose old
-  // codes now stand for standard characters): it becomes U+FFFD.
-  *out = to_gb18030.Convert(utf8, utf8.size(), kReplacementGb18030, [](std::string_view rest) {
-    return Utf8SequenceLength(static_cast<unsigned char>(rest[0]));
-  });
   MakeBreaksCrLf(*out);
   return e;
 }
@@ -212,23 +277,7 @@ BoundaryError FromGbk(std::string_view gbk, Text* out) {
 }
 
 std::string ToUtf8(std::string_view text) {
-  std::string utf8;
-  Converter to_utf8("UTF-8", "GB18030");
-  if (to_utf8.ok()) {
-    // Each byte iconv cannot read becomes U+FFFD, and reading goes on at the
-    // next byte, so a lone lead byte costs one character and no more.
-    utf8 = to_utf8.Convert(text, text.size() + text.size() / 2, kReplacementUtf8,
-                           [](std::string_view) { return std::size_t{1}; });
-  } else {
-    // Without a converter only ASCII can be shown as it is.
-    for (const char c : text) {
-      if (IsLeadByte(c)) {
-        utf8.append(kReplacementUtf8);
-      } else {
-        utf8.push_back(c);
-      }
-    }
-  }
+  std::string utf8 = Gb18030ToUtf8(text);
   MakeCrLfLf(utf8);
   return utf8;
 }

@@ -28,8 +28,8 @@ struct BoundaryError {
 // dropped. Invalid UTF-8 (a stray or missing continuation byte, an overlong
 // form, a surrogate, a value above U+10FFFF) or a NUL byte fail with the
 // offset of the first bad byte, counted from the first byte given (a dropped
-// byte-order mark included); on failure *out is empty. The few private-use
-// characters that glibc's GB18030 table leaves without a code become U+FFFD.
+// byte-order mark included); on failure *out is empty. Every other character
+// has a GB18030 code and comes back from ToUtf8 as itself.
 BoundaryError FromUtf8(std::string_view utf8, Text* out);
 
 // GBK/GB18030 bytes taken as they are, line breaks made CR LF. A NUL byte

@@ -306,6 +306,20 @@ TEST_F(CliTest, NoLanguageExitsOneWithAMessage) {
   }
 }
 
+// Private-use characters, which carry rare characters of names, reach the
+// summary as they are and never merge into one repeated character.
+TEST_F(CliTest, PrivateUseCharactersSurvive) {
+  const Result kept = RunCli({}, "\uE864建·付的月。");
+  EXPECT_EQ(kept.code, kExitSummarised);
+  EXPECT_EQ(Lines(kept.out).at(0), "\uE864建·付的月。");
+
+  const Result distinct = RunCli({"--format", "json"}, "\uE78D\uE796\uE816城的？");
+  EXPECT_EQ(distinct.code, kExitSummarised);
+  const nlohmann::json j = nlohmann::json::parse(distinct.out);
+  EXPECT_TRUE(j["keywords"].empty()) << distinct.out;
+  EXPECT_EQ(distinct.out.find("\uFFFD"), std::string::npos);
+}
+
 // Usage and input errors: exit 2, one line on stderr, nothing on stdout.
 // `err` is the start of the message; where it ends in ")\n" it is all of it.
 TEST_F(CliTest, BadInputExitsTwoWithOneLine) {

@@ -33,8 +33,6 @@ std::string Utf8Of(uint32_t cp) {
   return s;
 }
 
-bool IsPrivateUse(uint32_t cp) { return (cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0xF0000; }
-
 // Engine text from UTF-8 that must convert.
 Text In(std::string_view utf8) {
   Text t = "stale";
@@ -72,13 +70,13 @@ TEST(EncodingTest, RoundTrip) {
   }
 }
 
-// Every scalar value but NUL, the two line-break bytes and private-use ones
-// comes back as it went in; in one text, so that the conversions also meet
-// every kind of neighbour.
+// Every scalar value but NUL and the two line-break bytes (which the line
+// break rules rewrite) comes back as it went in, private-use ones included;
+// in one text, so that the conversions also meet every kind of neighbour.
 TEST(EncodingTest, EveryCharacterSurvivesTheRoundTrip) {
   std::string all;
   for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
-    if (cp == '\r' || cp == '\n' || (cp >= 0xD800 && cp <= 0xDFFF) || IsPrivateUse(cp)) continue;
+    if (cp == '\r' || cp == '\n' || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
     all += Utf8Of(cp);
   }
   const std::string back = ToUtf8(In(all));
@@ -86,16 +84,30 @@ TEST(EncodingTest, EveryCharacterSurvivesTheRoundTrip) {
   EXPECT_TRUE(back == all);  // not EXPECT_EQ: a diff of 4 MB helps nobody
 }
 
-// Private-use characters may lack a GB18030 code in glibc's tables; such a
-// one becomes U+FFFD, and its neighbours are untouched.
-TEST(EncodingTest, PrivateUseComesBackAsItselfOrReplacement) {
-  for (uint32_t cp = 0xE000; cp <= 0xF8FF; ++cp) {
-    const std::string c = Utf8Of(cp);
-    const std::string back = ToUtf8(In("a" + c + "b"));
-    if (back != "a" + c + "b") {
-      ASSERT_EQ(back, "a" + std::string(kReplacement) + "b") << std::hex << "U+" << cp;
-    }
+// Private-use characters carry rare characters of names in many Chinese
+// systems; each has a code of its own, and the codes of the table edition
+// in use read back to the characters they stand for.
+TEST(EncodingTest, PrivateUseAndRareCodesKeepTheirCharacters) {
+  struct Case {
+    const char* why;
+    std::string_view utf8;
+    std::string_view gb18030;
+  };
+  const Case kCases[] = {
+      {"U+E864", "\uE864", "\xFE\xA0"},
+      {"U+E78D", "\uE78D", "\xA6\xD9"},
+      {"U+E796", "\uE796", "\xA6\xF3"},
+      {"U+E816", "\uE816", "\xFE\x51"},
+      {"vertical comma, a four-byte code", "\uFE10", "\x84\x31\x82\x36"},
+      {"U+9FB4, a four-byte code", "\u9FB4", "\x82\x35\x90\x37"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(In(c.utf8), c.gb18030);
+    EXPECT_EQ(ToUtf8(c.gb18030), c.utf8);
   }
+  // Three different characters stay three different characters.
+  EXPECT_EQ(ToUtf8(In("\uE78D\uE796\uE816城的？")), "\uE78D\uE796\uE816城的？");
 }
 
 TEST(EncodingTest, LineBreaksBecomeCrLfOnTheWayIn) {
@@ -271,6 +283,8 @@ TEST(EncodingTest, BytesThatAreNotGb18030ShowAsReplacement) {
        "a" + r + "b"},
       {"four-byte code cut after two", "\x81\x30", r + "0"},
       {"four-byte code cut after three", "\x81\x30\x81", r + "0" + r},
+      {"a bad fourth byte does not take the character after it", "\x81\x30\x81\x41", r + "0丄"},
+      {"a four-byte code beyond U+10FFFF", "\xFE\x39\xFE\x39" "a", r + "9" + r + "9a"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
