@@ -26,6 +26,9 @@
 #include "engine/session/length_entries.h"
 
 namespace qilvo::app {
+
+using engine::Field;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -139,7 +142,7 @@ void MainWindow::buildControls() {
 
   lengthSelector_ = Place<QComboBox>(this, QStringLiteral("组合框1"), {522, 10, 86, 20});
   lengthSelector_->setEditable(false);
-  for (const LengthEntry& entry : kLengthEntries) {
+  for (const engine::LengthEntry& entry : engine::kLengthEntries) {
     lengthSelector_->addItem(QString::fromUtf8(entry.label.data(), static_cast<qsizetype>(entry.label.size())));
   }
   lengthSelector_->setCurrentIndex(0);
@@ -192,7 +195,7 @@ void MainWindow::wireCommands() {
   connect(sampleTwoButton_, &QPushButton::clicked, this, &MainWindow::loadSampleTwo);
   connect(sampleThreeButton_, &QPushButton::clicked, this, &MainWindow::loadSampleThree);
 
-  session_ = std::make_unique<Session>(*fields_);
+  session_ = std::make_unique<engine::Session>(*fields_);
   session_->PumpEvents = [this] { pumpEvents(); };
 }
 
@@ -238,7 +241,7 @@ void MainWindow::loadSampleThree() {
 void MainWindow::startSummary() {
   const CommandsDisabled disabled{clearButton_, startButton_, sampleTwoButton_, sampleThreeButton_};
   try {
-    StartSummary(*session_);
+    engine::StartSummary(*session_);
   } catch (const std::bad_alloc&) {
     // Out of memory on a huge article: the run ends where it stood. The
     // boxes hold what the user typed; nothing is lost but the summary.

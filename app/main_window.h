@@ -38,7 +38,7 @@ class MainWindow : public QWidget {
 
   // The session the start button runs. Its PumpEvents is the window's
   // throttled event pump; tests may wrap it to look inside a run.
-  Session& session() { return *session_; }
+  engine::Session& session() { return *session_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,7 +70,7 @@ class MainWindow : public QWidget {
   QLabel* contactLabel_ = nullptr;        // 标签4
 
   std::unique_ptr<WidgetFields> fields_;
-  std::unique_ptr<Session> session_;
+  std::unique_ptr<engine::Session> session_;
   std::chrono::steady_clock::time_point lastPump_{};
 };
 

@@ -11,6 +11,11 @@
 
 namespace qilvo::app {
 
+using engine::Field;
+using engine::FromUtf8;
+using engine::Text;
+using engine::ToUtf8;
+
 Text WidgetFields::Read(Field field) const {
   QString text = this->text(field);
   // A pasted U+0000 is the one thing a Qt string holds that engine text

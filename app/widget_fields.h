@@ -20,7 +20,7 @@ class QPlainTextEdit;
 
 namespace qilvo::app {
 
-class WidgetFields : public Fields {
+class WidgetFields : public engine::Fields {
  public:
   struct Widgets {
     QPlainTextEdit* contentBox;  // 内容框
@@ -38,14 +38,14 @@ class WidgetFields : public Fields {
   // Engine side. Read drops any U+0000 the widget holds (engine text never
   // holds a zero byte) and makes every line break CR LF; Replace turns CR LF
   // back into "\n" and shows bytes that are not valid GB18030 as U+FFFD.
-  Text Read(Field field) const override;
-  void Replace(Field field, const Text& text) override;
+  engine::Text Read(engine::Field field) const override;
+  void Replace(engine::Field field, const engine::Text& text) override;
   int LengthIndex() const override;
 
   // Window side: the same fields in Qt's own text, unconverted, for the
   // window's commands (clear, load a sample).
-  QString text(Field field) const;
-  void setText(Field field, const QString& text);
+  QString text(engine::Field field) const;
+  void setText(engine::Field field, const QString& text);
 
  private:
   Widgets w_;

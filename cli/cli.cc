@@ -35,6 +35,7 @@
 #endif
 
 namespace qilvo::cli {
+using namespace engine;
 namespace {
 
 constexpr std::string_view kToolName = "qilvo-cli";

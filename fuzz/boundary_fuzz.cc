@@ -35,28 +35,28 @@ std::string Normalised(std::string_view utf8) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  qilvo::Text text;
-  qilvo::BoundaryError error = qilvo::FromUtf8(bytes, &text);
+  qilvo::engine::Text text;
+  qilvo::engine::BoundaryError error = qilvo::engine::FromUtf8(bytes, &text);
   if (error.ok()) {
-    Check(text.find('\0') == qilvo::Text::npos);
+    Check(text.find('\0') == qilvo::engine::Text::npos);
     // Every character has a GB18030 code and comes back as itself.
-    Check(qilvo::ToUtf8(text) == Normalised(bytes));
+    Check(qilvo::engine::ToUtf8(text) == Normalised(bytes));
   } else {
     Check(text.empty() && error.offset < size);
   }
 
-  error = qilvo::FromGbk(bytes, &text);
+  error = qilvo::engine::FromGbk(bytes, &text);
   if (error.ok()) {
-    Check(text.find('\0') == qilvo::Text::npos);
-    const std::string utf8 = qilvo::ToUtf8(text);
-    qilvo::Text back;
-    Check(qilvo::FromUtf8(utf8, &back).ok());
+    Check(text.find('\0') == qilvo::engine::Text::npos);
+    const std::string utf8 = qilvo::engine::ToUtf8(text);
+    qilvo::engine::Text back;
+    Check(qilvo::engine::FromUtf8(utf8, &back).ok());
     // Characters that were valid GB18030 survive the way through UTF-8 (a
     // leading byte-order mark is dropped on the way in).
     if (utf8.find("\xEF\xBF\xBD") == std::string::npos) {
-      Check(qilvo::ToUtf8(back) == Normalised(utf8));
+      Check(qilvo::engine::ToUtf8(back) == Normalised(utf8));
     }
-    (void)qilvo::ToGbkOutput(text);
+    (void)qilvo::engine::ToGbkOutput(text);
   } else {
     Check(text.empty() && error.offset < size);
   }

@@ -17,34 +17,34 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-bool SameTable(const qilvo::Table& a, const qilvo::Table& b) { return a.rows() == b.rows(); }
+bool SameTable(const qilvo::engine::Table& a, const qilvo::engine::Table& b) { return a.rows() == b.rows(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 600) return 0;  // the literal forms are quadratic
-  const qilvo::Text text = qilvo::fuzz::WithoutZeros(
+  const qilvo::engine::Text text = qilvo::fuzz::WithoutZeros(
       std::string_view(reinterpret_cast<const char*>(data), size));
 
   {
-    qilvo::StringFields fast_fields, slow_fields;
-    qilvo::Session fast(fast_fields), slow(slow_fields);
+    qilvo::engine::StringFields fast_fields, slow_fields;
+    qilvo::engine::Session fast(fast_fields), slow(slow_fields);
     fast.WorkText = slow.WorkText = text;
-    qilvo::BuildCharArray(fast);
-    qilvo::BuildCharArray(slow);
-    qilvo::ExtractChineseKeywords(fast);
-    qilvo::OracleExtractChineseKeywords(slow);
+    qilvo::engine::BuildCharArray(fast);
+    qilvo::engine::BuildCharArray(slow);
+    qilvo::engine::ExtractChineseKeywords(fast);
+    qilvo::engine::OracleExtractChineseKeywords(slow);
     Check(SameTable(fast.KeywordTable, slow.KeywordTable));
     Check(fast.WorkText == slow.WorkText);
     Check(fast_fields.KeywordLabel == slow_fields.KeywordLabel);
     Check(fast_fields.StatusLabel == slow_fields.StatusLabel);
   }
   {
-    qilvo::StringFields fast_fields, slow_fields;
-    qilvo::Session fast(fast_fields), slow(slow_fields);
+    qilvo::engine::StringFields fast_fields, slow_fields;
+    qilvo::engine::Session fast(fast_fields), slow(slow_fields);
     fast.WorkText = slow.WorkText = text;
-    qilvo::ExtractEnglishKeywords(fast);
-    qilvo::OracleExtractEnglishKeywords(slow);
+    qilvo::engine::ExtractEnglishKeywords(fast);
+    qilvo::engine::OracleExtractEnglishKeywords(slow);
     Check(SameTable(fast.KeywordTable, slow.KeywordTable));
     Check(fast_fields.KeywordLabel == slow_fields.KeywordLabel);
   }
@@ -52,21 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Sentences of 13 to 15 bytes over two letters, so that short pieces
     // and repeats are common: the literal blanking over the rows as cut must
     // give the table the builder leaves.
-    qilvo::StringFields fields;
-    qilvo::Session s(fields);
-    qilvo::Table expected(3);
+    qilvo::engine::StringFields fields;
+    qilvo::engine::Session s(fields);
+    qilvo::engine::Table expected(3);
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
-      const qilvo::Text piece(13 + byte % 3, static_cast<char>('a' + (byte >> 2) % 2));
+      const qilvo::engine::Text piece(13 + byte % 3, static_cast<char>('a' + (byte >> 2) % 2));
       s.WorkText += piece;
       s.WorkText += qilvo::kSentenceMark;
       if (piece.size() < 14) continue;
-      const int64_t row = qilvo::AppendRow(expected, piece);
-      qilvo::SetCell(expected, row, 2, qilvo::NumberToText(static_cast<long long>(row + 1)));
-      qilvo::SetCell(expected, row, 1, "1");
+      const int64_t row = qilvo::engine::AppendRow(expected, piece);
+      qilvo::engine::SetCell(expected, row, 2, qilvo::engine::NumberToText(static_cast<long long>(row + 1)));
+      qilvo::engine::SetCell(expected, row, 1, "1");
     }
-    qilvo::OracleBlankRepeats(expected);
-    qilvo::BuildSentenceTable(s);
+    qilvo::engine::OracleBlankRepeats(expected);
+    qilvo::engine::BuildSentenceTable(s);
     Check(SameTable(s.SentenceTable, expected));
   }
   return 0;

@@ -14,10 +14,10 @@ namespace {
 // The bound in bytes that a length entry gives: 200 to 500 Chinese
 // characters, or 400 to 1000 English bytes, the same in bytes; with no
 // entry selected, 300 characters or 400 bytes.
-int64_t Bound(qilvo::Language language, int index) {
+int64_t Bound(qilvo::engine::Language language, int index) {
   static constexpr int64_t kBytes[] = {400, 600, 800, 1000};
   if (index >= 0 && index <= 3) return kBytes[index];
-  return language == qilvo::Language::kChinese ? 600 : 400;
+  return language == qilvo::engine::Language::kChinese ? 600 : 400;
 }
 
 void Check(bool condition) {
@@ -34,26 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view title = split == std::string_view::npos ? std::string_view() : rest.substr(0, split);
   const std::string_view article = split == std::string_view::npos ? rest : rest.substr(split + 1);
 
-  qilvo::StringFields fields;
+  qilvo::engine::StringFields fields;
   fields.ContentBox = qilvo::fuzz::WithoutZeros(article);
   fields.TitleBox = qilvo::fuzz::WithoutZeros(title);
   fields.LengthSelector = index;
   fields.StatusLabel = "before";
-  qilvo::Session session(fields);
-  const qilvo::Language language = qilvo::StartSummary(session);
+  qilvo::engine::Session session(fields);
+  const qilvo::engine::Language language = qilvo::engine::StartSummary(session);
 
   // The boxes the user typed into are never written.
   Check(fields.ContentBox == qilvo::fuzz::WithoutZeros(article));
   Check(fields.TitleBox == qilvo::fuzz::WithoutZeros(title));
-  if (language == qilvo::Language::kNone) {
+  if (language == qilvo::engine::Language::kNone) {
     Check(fields.SummaryBox.empty() && fields.StatusLabel == "before");
     return 0;
   }
   // The summary keeps within the bound unless one sentence alone was taken.
   const auto summary = static_cast<int64_t>(fields.SummaryBox.size());
-  Check(summary <= Bound(language, index) || qilvo::RowCount(session.PickTable) == 1);
+  Check(summary <= Bound(language, index) || qilvo::engine::RowCount(session.PickTable) == 1);
   // The status line gives the lengths of article and summary.
   Check(fields.StatusLabel ==
-        qilvo::StatusLine(static_cast<int64_t>(fields.ContentBox.size()), summary, language));
+        qilvo::engine::StatusLine(static_cast<int64_t>(fields.ContentBox.size()), summary, language));
   return 0;
 }

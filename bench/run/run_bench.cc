@@ -12,7 +12,7 @@
 #include "tests/testing/articles.h"
 #include "tests/testing/corpus.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 void RunOnce(benchmark::State& state, const Text& article, const Text& title) {
@@ -84,4 +84,4 @@ void BM_EnglishCorpus(benchmark::State& state) {
 }();
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -288,4 +288,4 @@ std::string ToGbkOutput(std::string_view text) {
   return gbk;
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -14,7 +14,7 @@
 
 #include "engine/text/text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 struct BoundaryError {
   enum class Kind { kNone, kInvalidUtf8, kNulByte, kUnreadable };
@@ -43,6 +43,6 @@ std::string ToUtf8(std::string_view text);
 // Engine text -> GBK/GB18030 bytes for output, CR LF made "\n".
 std::string ToGbkOutput(std::string_view text);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_ENCODING_ENCODING_H_

@@ -61,7 +61,7 @@
 // tests/keywords run both on random texts over a small alphabet and on the
 // corpus articles and compare the tables and the blanked text.
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr int kLongestRun = 17;  // characters, first pass
@@ -317,4 +317,4 @@ void ExtractChineseKeywords(Session& s) {
   ShowKeywordLine(s, std::max<int64_t>(last_pass_chars - 2, 0));
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

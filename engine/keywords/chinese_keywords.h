@@ -4,7 +4,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // The characters of WorkText, each a one- or two-byte entry.
 //   reads   WorkText
@@ -23,6 +23,6 @@ void BuildCharArray(Session& s);
 //   calls   PumpEvents inside its loops
 void ExtractChineseKeywords(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_KEYWORDS_CHINESE_KEYWORDS_H_

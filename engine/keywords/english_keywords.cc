@@ -19,7 +19,7 @@
 // literal loop lives in tests/oracle and the differential tests in
 // tests/keywords compare both.
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr int64_t kMinCount = 3;
@@ -105,4 +105,4 @@ void ExtractEnglishKeywords(Session& s) {
   ShowKeywordLine(s, -1);
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

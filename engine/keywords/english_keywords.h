@@ -4,7 +4,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // Cuts the first matching suffix of ness, less, ies (-> y), ly, ing, s off
 // `word`, letter case significant.
@@ -19,6 +19,6 @@ Text StripSuffix(std::string_view word);
 //   calls   PumpEvents while counting
 void ExtractEnglishKeywords(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_KEYWORDS_ENGLISH_KEYWORDS_H_

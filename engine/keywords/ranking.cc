@@ -1,6 +1,6 @@
 #include "engine/keywords/ranking.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kKeywordLinePrefix = "\xB9\xD8\xBC\xFC\xB4\xCA\xA3\xBA ";  // "关键词： "
@@ -67,4 +67,4 @@ void BoostTitleKeywords(Session& s) {
   SortKeywordTable(s);
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

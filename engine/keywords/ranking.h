@@ -7,7 +7,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // Rows in descending order of the integer part of the weight (stable).
 //   writes  KeywordTable (row order)
@@ -31,6 +31,6 @@ Text NormaliseTitle(std::string_view title);
 //           KeywordTable (weights, row order)
 void BoostTitleKeywords(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_KEYWORDS_RANKING_H_

@@ -1,6 +1,6 @@
 #include "engine/run/chinese_text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 // Sentence marking, in the order the steps run. Steps 2-13 make the comma
@@ -90,4 +90,4 @@ void NormaliseChineseKeywordText(Session& s) {
   s.WorkText = ApplyReplacements(std::move(s.WorkText), kChineseKeywordText);
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

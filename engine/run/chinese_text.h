@@ -4,7 +4,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // Puts the sentence mark behind every sentence end, line break and space,
 // and turns a comma after a reporting verb into a full stop, so that each
@@ -18,6 +18,6 @@ void MarkChineseSentences(Session& s);
 //   writes  WorkText (the keyword text)
 void NormaliseChineseKeywordText(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_RUN_CHINESE_TEXT_H_

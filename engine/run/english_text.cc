@@ -1,6 +1,6 @@
 #include "engine/run/english_text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 // Sentence marking, in the order the steps run. 1 and 3 expand 's and 't
@@ -111,4 +111,4 @@ void NormaliseEnglishKeywordText(Session& s) {
   s.WorkText = ApplyReplacements(std::move(s.WorkText), kEnglishKeywordText);
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

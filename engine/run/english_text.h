@@ -4,7 +4,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // Expands two contractions, turns line breaks and commas around reporting
 // verbs into full stops, and puts the sentence mark behind each sentence end.
@@ -17,6 +17,6 @@ void MarkEnglishSentences(Session& s);
 //   writes  WorkText (the keyword text)
 void NormaliseEnglishKeywordText(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_RUN_ENGLISH_TEXT_H_

@@ -8,7 +8,7 @@
 #include "engine/run/sentence_table.h"
 #include "engine/selection/selection.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kChineseMarker = "\xB5\xC4";  // 的
@@ -100,4 +100,4 @@ Language StartSummary(Session& s) {
   return language;
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

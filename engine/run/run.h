@@ -7,7 +7,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // One press of 开始摘要. Copies the article into WorkText, empties the
 // summary box, picks the language ("的" means Chinese, else "the" in any
@@ -33,6 +33,6 @@ Language DetectLanguage(std::string_view text);
 // the Chinese form halves both counts.
 Text StatusLine(int64_t article_bytes, int64_t summary_bytes, Language language);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_RUN_RUN_H_

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr int64_t kMinSentenceBytes = 14;  // shorter pieces are not sentences
@@ -92,4 +92,4 @@ void RejoinSentences(Session& s) {
   s.WorkText = ReplaceAll(joined, kSentenceMark, "");
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -4,7 +4,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // The sentence mark 〓 that the marking stages put behind each sentence end.
 inline constexpr std::string_view kSentenceMark = "\xA1\xFE";
@@ -27,6 +27,6 @@ void TrimSentenceRows(Session& s, Language language);
 //   writes  WorkText (the rejoined sentences)
 void RejoinSentences(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_RUN_SENTENCE_TABLE_H_

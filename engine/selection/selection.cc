@@ -4,7 +4,7 @@
 
 #include "engine/session/length_entries.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr int kScoringKeywords = 6;  // only the six heaviest keywords score
@@ -144,4 +144,4 @@ void SelectEnglishSentences(Session& s) {
   TakeAndShow(s, entry ? entry->english_bytes : kUnselectedEnglishBytes);
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

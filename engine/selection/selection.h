@@ -4,7 +4,7 @@
 
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // Scores every sentence by the six heaviest keywords it contains, marks
 // down list items and labelled lines (Chinese) and questions, ranks by the
@@ -18,6 +18,6 @@ namespace qilvo {
 void SelectChineseSentences(Session& s);
 void SelectEnglishSentences(Session& s);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_SELECTION_SELECTION_H_

@@ -1,6 +1,6 @@
 #include "engine/session/char_list.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 void CharList::Build(std::string_view text) {
   text_.assign(text);
@@ -13,4 +13,4 @@ void CharList::Build(std::string_view text) {
   }
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

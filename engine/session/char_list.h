@@ -8,7 +8,7 @@
 
 #include "engine/text/text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // The characters of a text, each a one- or two-byte view into the copy of
 // the text the list was built from (a lone final lead byte is an entry of
@@ -34,6 +34,6 @@ class CharList {
   std::vector<uint32_t> starts_;
 };
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_SESSION_CHAR_LIST_H_

@@ -10,7 +10,7 @@
 
 #include "engine/text/text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 enum class Field {
   kContentBox,    // 内容框: the article
@@ -53,6 +53,6 @@ class StringFields : public Fields {
   int LengthIndex() const override { return LengthSelector; }
 };
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_SESSION_FIELDS_H_

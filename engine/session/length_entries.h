@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string_view>
 
-namespace qilvo {
+namespace qilvo::engine {
 
 struct LengthEntry {
   int characters;         // the Chinese bound in characters, as the label says
@@ -37,6 +37,6 @@ constexpr int LengthIndexOf(int characters) {
   return -1;
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_SESSION_LENGTH_ENTRIES_H_

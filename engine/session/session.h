@@ -16,7 +16,7 @@
 #include "engine/tables/tables.h"
 #include "engine/text/text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 enum class Language { kNone, kChinese, kEnglish };
 
@@ -52,6 +52,6 @@ struct Session {
   std::function<void()> PumpEvents = [] {};
 };
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_SESSION_SESSION_H_

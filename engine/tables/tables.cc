@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 bool Exists(const Table& table, int64_t row, int column) {
@@ -64,4 +64,4 @@ void SetCount(Table& table, int64_t row, int column, int64_t count) {
   SetCell(table, row, column, NumberToText(static_cast<long long>(count)));
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

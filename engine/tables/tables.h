@@ -16,7 +16,7 @@
 
 #include "engine/text/text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 class Table {
  public:
@@ -63,6 +63,6 @@ double GetNumber(const Table& table, int64_t row, int column);
 void SetNumber(Table& table, int64_t row, int column, double score);
 void SetCount(Table& table, int64_t row, int column, int64_t count);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_TABLES_TABLES_H_

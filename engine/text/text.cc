@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 char FoldByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
@@ -228,4 +228,4 @@ Text NumberToText(double value) {
   return out;
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace qilvo {
+namespace qilvo::engine {
 
 using Text = std::string;
 
@@ -109,6 +109,6 @@ Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
   return text;
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_ENGINE_TEXT_TEXT_H_

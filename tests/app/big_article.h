@@ -13,7 +13,7 @@ namespace qilvo::app::testing {
 // from the built-in samples, whose sentences hardly ever repeat, so that a
 // run has the whole of it to work through.
 inline QString BigChineseArticle(std::size_t bytes) {
-  return QString::fromStdString(qilvo::testing::GeneratedUtf8(Language::kChinese, bytes, 1));
+  return QString::fromStdString(qilvo::engine::testing::GeneratedUtf8(engine::Language::kChinese, bytes, 1));
 }
 
 }  // namespace qilvo::app::testing

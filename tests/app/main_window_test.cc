@@ -82,7 +82,7 @@ int RunCloseChild(const QString& when) {
     start->click();
     return kChildWentOn;
   }
-  qilvo::Session& session = window.session();
+  qilvo::engine::Session& session = window.session();
   const std::function<void()> pump = session.PumpEvents;
   bool pumped = false;
   if (when == QLatin1String("big")) {
@@ -428,7 +428,7 @@ void MainWindowTest::commandsDisabledDuringRun() {
     if (looks++ == 0) QTest::mouseClick(ui_.clear, Qt::LeftButton);
   };
   const QMetaObject::Connection emptied = connect(ui_.summary, &QPlainTextEdit::textChanged, this, look);
-  qilvo::Session& session = window_->session();
+  qilvo::engine::Session& session = window_->session();
   const std::function<void()> pump = session.PumpEvents;
   session.PumpEvents = [&] {
     look();

@@ -33,10 +33,10 @@ using qilvo::app::testing::FindControls;
 using qilvo::app::testing::WindowControls;
 using qilvo::app::testing::BigChineseArticle;
 
-QString ToQString(const qilvo::Text& text) { return QString::fromStdString(qilvo::ToUtf8(text)); }
+QString ToQString(const qilvo::engine::Text& text) { return QString::fromStdString(qilvo::engine::ToUtf8(text)); }
 
 // A window text as the engine receives it: GBK bytes, CR LF line breaks.
-qilvo::Text ToEngine(const QString& text) { return qilvo::testing::Gbk(text.toStdString()); }
+qilvo::engine::Text ToEngine(const QString& text) { return qilvo::engine::testing::Gbk(text.toStdString()); }
 
 // What the engine shows for one run over plain strings, back in Qt's text.
 struct EngineResult {
@@ -44,12 +44,12 @@ struct EngineResult {
 };
 
 EngineResult RunEngine(const QString& article, const QString& headline, int length) {
-  qilvo::StringFields fields;
+  qilvo::engine::StringFields fields;
   fields.ContentBox = ToEngine(article);
   fields.TitleBox = ToEngine(headline);
   fields.LengthSelector = length;
-  qilvo::Session session(fields);
-  qilvo::StartSummary(session);
+  qilvo::engine::Session session(fields);
+  qilvo::engine::StartSummary(session);
   return {ToQString(fields.SummaryBox), ToQString(fields.KeywordLabel), ToQString(fields.StatusLabel)};
 }
 
@@ -147,7 +147,7 @@ void WindowRunTest::init() {
 void WindowRunTest::cleanup() { window_.reset(); }
 
 void WindowRunTest::lookAtEveryPump(std::function<void()> look) {
-  qilvo::Session& session = window_->session();
+  qilvo::engine::Session& session = window_->session();
   session.PumpEvents = [look = std::move(look), pump = session.PumpEvents] {
     look();
     pump();

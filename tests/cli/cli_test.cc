@@ -24,10 +24,11 @@
 #include "tests/testing/testing.h"
 
 namespace qilvo::cli {
+using namespace engine;
 namespace {
 
 namespace fs = std::filesystem;
-using qilvo::testing::Gbk;
+using qilvo::engine::testing::Gbk;
 
 // Two short articles, each line ending in a lone LF. As engine text (GBK,
 // CR LF) the Chinese one is 76 bytes and the English one 73.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using Kind = BoundaryError::Kind;
@@ -327,4 +327,4 @@ TEST(EncodingTest, LargeTextsConvertWhole) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -6,7 +6,7 @@
 #include "tests/golden/golden_run.h"
 #include "tests/testing/corpus.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 namespace {
 
 TEST(CorpusGoldenTest, EveryArticleAtEveryLength) {
@@ -21,4 +21,4 @@ TEST(CorpusGoldenTest, EveryArticleAtEveryLength) {
 }
 
 }  // namespace
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing

@@ -17,7 +17,7 @@
 #include "tests/testing/articles.h"
 #include "tests/testing/testing.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 struct RunOutput {
   std::string language;  // "chinese", "english" or "none"
@@ -90,6 +90,6 @@ inline std::string CaseName(const std::string& article, int length_index) {
   return article + "@" + std::to_string(length_index);
 }
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_GOLDEN_GOLDEN_H_

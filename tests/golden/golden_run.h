@@ -15,7 +15,7 @@
 #include "engine/run/run.h"
 #include "tests/golden/golden.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 // One press of 开始摘要 on a UTF-8 article and headline with the length
 // entry `index`.
@@ -69,6 +69,6 @@ inline void ExpectGolden(const std::vector<GoldenArticle>& articles, const std::
   if (const char* out = std::getenv("QILVO_WRITE_GOLDEN")) std::ofstream(out, std::ios::binary) << found.str();
 }
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_GOLDEN_GOLDEN_RUN_H_

@@ -6,7 +6,7 @@
 #include "tests/golden/golden_run.h"
 #include "tests/testing/articles.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 namespace {
 
 TEST(GoldenTest, OpeningArticle) {
@@ -39,4 +39,4 @@ TEST(GoldenTest, GeneratedArticles) {
 }
 
 }  // namespace
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing

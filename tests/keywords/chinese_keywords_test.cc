@@ -12,7 +12,7 @@
 #include "tests/keywords/keywords_testing.h"
 #include "tests/oracle/oracle.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::Gbk;
@@ -125,4 +125,4 @@ TEST(ChineseKeywordsTest, StartsFromAnEmptyTable) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -20,7 +20,7 @@
 #include "tests/oracle/oracle.h"
 #include "tests/testing/corpus.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::Difference;
@@ -94,4 +94,4 @@ TEST(KeywordsCorpusTest, EnglishArticles) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -17,7 +17,7 @@
 #include "tests/keywords/keywords_testing.h"
 #include "tests/oracle/oracle.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::Difference;
@@ -238,4 +238,4 @@ TEST(RepeatBlankingDifferentialTest, RandomSentenceLists) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

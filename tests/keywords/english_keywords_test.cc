@@ -12,7 +12,7 @@
 #include "tests/keywords/keywords_testing.h"
 #include "tests/oracle/oracle.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::Gbk;
@@ -92,4 +92,4 @@ TEST(EnglishKeywordsTest, Counting) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

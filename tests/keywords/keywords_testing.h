@@ -14,7 +14,7 @@
 #include "engine/tables/tables.h"
 #include "tests/testing/testing.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 using KeywordRow = std::array<Text, 2>;
 
@@ -74,6 +74,6 @@ inline std::string Difference(const Outcome& want, const Outcome& got) {
   return out.str();
 }
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_KEYWORDS_KEYWORDS_TESTING_H_

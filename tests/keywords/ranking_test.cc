@@ -8,7 +8,7 @@
 
 #include "tests/keywords/keywords_testing.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::Gbk;
@@ -112,4 +112,4 @@ TEST(NormaliseTitleTest, MarksAndDe) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

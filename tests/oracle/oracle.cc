@@ -11,7 +11,7 @@
 #include "engine/keywords/ranking.h"
 #include "engine/text/text.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kSpace = " ";
@@ -171,4 +171,4 @@ void OracleBlankRepeats(Table& table) {
   }
 }
 
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -28,7 +28,7 @@
 #include "engine/session/session.h"
 #include "engine/tables/tables.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 
 // The members of `text` between occurrences of `delimiter` (byte for byte,
 // at character starts); members may be empty, but the rest after the last
@@ -51,6 +51,6 @@ void OracleExtractEnglishKeywords(Session& s);
 // comparing every row with every later one.
 void OracleBlankRepeats(Table& table);
 
-}  // namespace qilvo
+}  // namespace qilvo::engine
 
 #endif  // QILVO_TESTS_ORACLE_ORACLE_H_

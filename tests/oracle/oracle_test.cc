@@ -7,7 +7,7 @@
 
 #include "tests/oracle/oracle.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kStop = "\xA1\xA3";  // 。
@@ -45,4 +45,4 @@ TEST(SplitOnTest, Cases) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -12,7 +12,7 @@
 #include "engine/session/session.h"
 #include "tests/run/stage_testing.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::ExpectStage;
@@ -187,4 +187,4 @@ TEST(NormaliseChineseKeywordTextTest, WordsAndDigits) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

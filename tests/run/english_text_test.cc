@@ -12,7 +12,7 @@
 #include "engine/session/session.h"
 #include "tests/run/stage_testing.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::ExpectStage;
@@ -146,4 +146,4 @@ TEST(NormaliseEnglishKeywordTextTest, DigitsAndIf) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -10,7 +10,7 @@
 #include "engine/session/fields.h"
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kDe = "\xB5\xC4";  // 的
@@ -209,4 +209,4 @@ TEST(RunSweepTest, EveryCutOfTheArticles) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

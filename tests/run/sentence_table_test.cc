@@ -12,7 +12,7 @@
 #include "engine/session/fields.h"
 #include "engine/session/session.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kMark = "\xA1\xFE";     // 〓
@@ -255,4 +255,4 @@ TEST_F(SentenceTableTest, CharArrayCases) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -11,7 +11,7 @@
 #include "engine/session/fields.h"
 #include "engine/session/session.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 struct StageCase {
   std::string why, in, want;
@@ -30,6 +30,6 @@ inline void ExpectStage(void (*stage)(Session&), const std::vector<StageCase>& c
   }
 }
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_RUN_STAGE_TESTING_H_

@@ -10,7 +10,7 @@
 
 #include "tests/keywords/keywords_testing.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 using testing::Gbk;
@@ -233,4 +233,4 @@ TEST(SelectEnglishSentencesTest, QuestionRanksByItsIntegerPart) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 // A two-column table of rows "name" with the given col 1 keys.
@@ -174,4 +174,4 @@ TEST(SortRowsByKeyTest, RowsTravelWhole) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine

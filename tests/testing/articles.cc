@@ -10,7 +10,7 @@
 #include "engine/encoding/encoding.h"
 #include "tests/testing/testing.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 namespace {
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -147,4 +147,4 @@ Text Generated(Language language, std::size_t bytes, uint64_t seed) {
   return ToEngineText(GeneratedUtf8(language, bytes, seed));
 }
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing

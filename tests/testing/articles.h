@@ -12,7 +12,7 @@
 #include "engine/session/session.h"
 #include "engine/text/text.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 // A built-in sample ("default_article", "sample2_title", ...) as its file
 // holds it (UTF-8, LF line breaks), and as engine text.
@@ -29,6 +29,6 @@ Text Sample(std::string_view name);
 std::string GeneratedUtf8(Language language, std::size_t bytes, uint64_t seed);
 Text Generated(Language language, std::size_t bytes, uint64_t seed);
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_TESTING_ARTICLES_H_

@@ -11,7 +11,7 @@
 
 #include "engine/text/text.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 struct CorpusArticle {
   std::string name;  // the file name, for messages
@@ -30,6 +30,6 @@ std::vector<CorpusArticle> CorpusArticles(const std::filesystem::path& dir, cons
 // Chinese characters or ten letters), so that no sentence repeats.
 Text DistinctCorpusText(const std::filesystem::path& dir, const std::string& language, std::size_t bytes);
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_TESTING_CORPUS_H_

@@ -4,7 +4,7 @@
 
 #include "engine/encoding/encoding.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 Text Gbk(std::string_view utf8) {
   Text out;
@@ -26,4 +26,4 @@ std::string Hex(std::string_view bytes) {
 
 std::string Show(std::string_view text) { return '"' + ToUtf8(text) + "\" [" + Hex(text) + ']'; }
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing

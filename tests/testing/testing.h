@@ -14,7 +14,7 @@
 #include "engine/session/session.h"
 #include "engine/text/text.h"
 
-namespace qilvo::testing {
+namespace qilvo::engine::testing {
 
 // Engine text (GB18030 bytes, CR LF line breaks) from UTF-8, so that the
 // sources stay readable. Fails the current test on text that is not UTF-8.
@@ -64,6 +64,6 @@ class Rng {
   uint64_t state_;
 };
 
-}  // namespace qilvo::testing
+}  // namespace qilvo::engine::testing
 
 #endif  // QILVO_TESTS_TESTING_TESTING_H_

@@ -23,7 +23,7 @@
 
 #include "tests/testing/testing.h"
 
-namespace qilvo {
+namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kDe = "\xB5\xC4";           // 的
@@ -533,4 +533,4 @@ TEST(ScanOracleTest, TruncationSweep) {
 }
 
 }  // namespace
-}  // namespace qilvo
+}  // namespace qilvo::engine
