@@ -1,9 +1,10 @@
-// cli/cli.cc: qilvo-cli's arguments, input, run and output.
+// cli/cli.cc: qilvo-cli's arguments, input, runs and output.
 //
-// The steps of Run, each of which may end it: parse the arguments, read and
-// convert the headline, read and convert the article, run, build the whole
-// output, write it. Until the last step nothing reaches `out`, so a failure
-// anywhere leaves standard output empty.
+// The steps of one article, each of which may end the program: parse the
+// arguments, read and decode the headline, read and decode the article, run,
+// build the whole output, write it. Until the last step nothing reaches
+// `out`, so a failure anywhere leaves standard output empty. Several files
+// and --jsonl go through the ordered worker pool of batch.h instead.
 #include "cli/cli.h"
 
 #include <fcntl.h>
@@ -12,9 +13,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <fstream>
 #include <istream>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -22,31 +24,42 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "engine/encoding/encoding.h"
-#include "engine/run/run.h"
-#include "engine/session/fields.h"
-#include "engine/session/length_entries.h"
-#include "engine/session/session.h"
-
-#ifndef QILVO_VERSION
-#error "QILVO_VERSION must be defined by the build"
-#endif
+#include "cli/batch.h"
+#include "qilvo/qilvo.h"
 
 namespace qilvo::cli {
-using namespace engine;
 namespace {
 
 constexpr std::string_view kToolName = "qilvo-cli";
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kHelpHint = "see qilvo-cli --help";
 
+enum class Format { kText, kJson };
+
+// Everything the command line can set. The only place defaults are written;
+// --help shows them from here.
+struct CliOptions {
+  std::string title;                   // --title: the headline, always UTF-8
+  std::string title_file;              // --title-file: the headline's file; "" for none
+  int length = 200;                    // --length: summary bound in Chinese characters
+  std::string encoding = "auto";       // --encoding: of the files, and of text output
+  std::string format = "text";         // --format
+  bool explain = false;                // --explain
+  bool jsonl = false;                  // --jsonl
+  int jobs = 0;                        // -j: worker threads; 0 for one per core
+  std::vector<std::string> files;      // FILE...; none or "-" is standard input
+};
+
 // A reason to stop with kExitUsage, as the parts of its one-line message.
 struct Failure {
   std::string detail;   // what it is about: a file name, an option
   std::string problem;  // what is wrong with it
   std::string hint;     // what the user may do about it
+
+  std::string Line() const { return detail + ": " + problem + (hint.empty() ? "" : " (" + hint + ")"); }
 };
 
 // Writes "qilvo-cli: <text>" as one line, whatever the text holds (a file
@@ -57,68 +70,66 @@ void WriteLine(std::ostream& err, std::string text) {
   err << kToolName << ": " << text << '\n' << std::flush;
 }
 
-// Writes "qilvo-cli: <detail>: <problem> (<hint>)".
-void WriteMessage(std::ostream& err, const Failure& f) {
-  WriteLine(err, f.detail + ": " + f.problem + (f.hint.empty() ? "" : " (" + f.hint + ")"));
-}
-
-std::string_view EncodingName(Encoding e) { return e == Encoding::kGbk ? "gbk" : "utf-8"; }
-std::string_view FormatName(Format f) { return f == Format::kJson ? "json" : "text"; }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+void WriteMessage(std::ostream& err, const Failure& f) { WriteLine(err, f.Line()); }
 
 // ---------------------------------------------------------------------------
 // Arguments
 
 constexpr const char* kHelpFooter =
-    "Output (--format text): three lines, the summary, the keyword line and\n"
-    "the status line. --format json: one line of UTF-8 JSON with the keys\n"
-    "language, summary, keyword_line, status_line and keywords.\n"
+    "One article (FILE, or standard input): --format text prints three lines,\n"
+    "the summary, the keyword line and the status line; --format json prints\n"
+    "one UTF-8 line with language, summary, keyword_line, status_line and\n"
+    "keywords (with --explain also sentences: why each was picked or not).\n"
     "\n"
-    "Exit status: 0 when the article is Chinese or English, 1 when it is\n"
-    "neither, 2 on bad arguments or unusable input.";
+    "Several FILEs: one JSON line per file, with \"file\", in argument order.\n"
+    "--jsonl: reads one JSON object per line, {\"text\": ..., \"title\": ...,\n"
+    "\"length\": ..., \"explain\": ..., \"id\": ...} (text required), and writes one\n"
+    "JSON line per input line in input order, with \"id\" echoed, or\n"
+    "{\"id\": ..., \"line\": N, \"error\": ...} for a line that cannot run.\n"
+    "Both use every core (-j) and hold only a few items in memory at a time.\n"
+    "\n"
+    "--encoding auto (the default): a byte-order mark (UTF-8, UTF-16) decides,\n"
+    "else valid UTF-8 is UTF-8, else GB18030. Text output is UTF-8 unless\n"
+    "--encoding gbk is given.\n"
+    "\n"
+    "Exit status: 0 when the article is Chinese or English (or every batch\n"
+    "item ran), 1 when it is neither, 2 on bad arguments or unusable input\n"
+    "(or when a batch item failed).";
 
 // Fills `o` from the command line. Returns the exit code when the program
 // should stop now: after --help or --version, or on a usage error.
-std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ostream& out,
-                                  std::ostream& err) {
-  CLI::App app{"Writes an extractive summary of a Chinese or English news article.",
-               std::string(kToolName)};
+std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ostream& out, std::ostream& err) {
+  CLI::App app{"Writes an extractive summary of a Chinese or English news article.", std::string(kToolName)};
   app.footer(kHelpFooter);
-  app.set_version_flag("--version", std::string(kToolName) + " " + QILVO_VERSION);
+  app.set_version_flag("--version", std::string(kToolName) + " " + Version());
 
-  // Encoding and format are read as words and turned into their enums after
-  // parsing; the words' defaults come from `o`.
-  std::string encoding(EncodingName(o.encoding));
-  std::string format(FormatName(o.format));
-
-  CLI::Option* title =
-      app.add_option("--title", o.title, "The headline, as UTF-8 text")->type_name("TEXT");
+  CLI::Option* title = app.add_option("--title", o.title, "The headline, as UTF-8 text")->type_name("TEXT");
   CLI::Option* title_file =
-      app.add_option("--title-file", o.title_file, "Read the headline from FILE")
-          ->type_name("FILE");
+      app.add_option("--title-file", o.title_file, "Read the headline from FILE")->type_name("FILE");
   title->excludes(title_file);
   std::vector<std::string> lengths;
-  for (const LengthEntry& entry : kLengthEntries) lengths.push_back(std::to_string(entry.characters));
-  app.add_option("--length", o.length,
-                 "Summary length in Chinese characters (English: twice as many bytes)")
+  for (const int length : kLengths) lengths.push_back(std::to_string(length));
+  app.add_option("--length", o.length, "Summary length in Chinese characters (English: twice as many bytes)")
       ->check(CLI::IsMember(lengths))
       ->type_name("N")
       ->capture_default_str();
-  app.add_option("--encoding", encoding, "Encoding of the files and of text output")
-      ->check(CLI::IsMember({"utf-8", "gbk"}, CLI::ignore_case))
+  app.add_option("--encoding", o.encoding,
+                 "Encoding of the files (auto, utf-8, gbk; also utf8, gb18030, gb2312, cp936), and of text output")
+      ->check([](const std::string& name) {
+        return ParseEncodingName(name) ? std::string() : "unknown encoding " + name;
+      })
       ->type_name("NAME")
       ->capture_default_str();
-  app.add_option("--format", format, "Output format")
-      ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
-      ->type_name("NAME")
-      ->capture_default_str();
-  app.add_option("FILE", o.article, "The article; - or none reads standard input")
-      ->type_name("")
-      ->capture_default_str();
+  CLI::Option* format = app.add_option("--format", o.format, "Output format for one article")
+                            ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case))
+                            ->type_name("NAME")
+                            ->capture_default_str();
+  app.add_flag("--explain", o.explain, "Also say why each sentence was or was not picked");
+  app.add_flag("--jsonl", o.jsonl, "Read JSON lines, one article each, and write one JSON line for each");
+  app.add_option("-j,--jobs", o.jobs, "Worker threads for several files or --jsonl (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
+  app.add_option("FILE", o.files, "The article; - or none reads standard input")->type_name("");
 
   try {
     app.parse(argc, argv);
@@ -134,16 +145,32 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
   } catch (const CLI::ExtrasError&) {
     std::string extras;
     for (const std::string& a : app.remaining()) extras += (extras.empty() ? "" : " ") + a;
-    WriteMessage(err, {extras, "unexpected argument",
-                       "give at most one article FILE; " + std::string(kHelpHint)});
+    WriteMessage(err, {extras, "unexpected argument", std::string(kHelpHint)});
     return kExitUsage;
   } catch (const CLI::ParseError& e) {
     // CLI11 words its other messages as "<option>: <problem>" already.
     WriteLine(err, std::string(e.what()) + " (" + std::string(kHelpHint) + ")");
     return kExitUsage;
   }
-  o.encoding = Lower(encoding) == "gbk" ? Encoding::kGbk : Encoding::kUtf8;
-  o.format = Lower(format) == "json" ? Format::kJson : Format::kText;
+  std::transform(o.format.begin(), o.format.end(), o.format.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+
+  const auto refuse = [&err](Failure f) {
+    WriteMessage(err, f);
+    return kExitUsage;
+  };
+  const bool several = o.files.size() > 1;
+  if (o.jsonl && several) return refuse({"--jsonl", "takes one input", "give one FILE, or - for standard input"});
+  if (o.jsonl && (!o.title.empty() || !o.title_file.empty())) {
+    return refuse({"--jsonl", "headlines come from each line's \"title\"", "leave out --title and --title-file"});
+  }
+  if ((o.jsonl || several) && format->count() > 0 && o.format == "text") {
+    return refuse({"--format text", "a batch writes JSON lines", "leave out --format"});
+  }
+  if (several && std::count(o.files.begin(), o.files.end(), "-") > 0) {
+    return refuse({"-", "standard input cannot be one of several files", "give the files by name"});
+  }
+  if (o.files.empty()) o.files.push_back("-");
   return std::nullopt;
 }
 
@@ -197,86 +224,60 @@ std::optional<Failure> ReadStream(std::istream& in, std::string* bytes) {
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes->append(buffer, static_cast<std::size_t>(in.gcount()));
   }
-  if (in.bad())
-    return Failure{std::string(kStandardInput), "cannot read", "check the pipe or redirection"};
+  if (in.bad()) return Failure{std::string(kStandardInput), "cannot read", "check the pipe or redirection"};
   return std::nullopt;
 }
 
-// Converts `bytes` into engine text. `detail` names the source in messages,
-// `utf8_hint` says what to try when it is not UTF-8.
-std::optional<Failure> Convert(std::string_view bytes, Encoding encoding, const std::string& detail,
-                               const std::string& utf8_hint, Text* text) {
-  const BoundaryError e =
-      encoding == Encoding::kUtf8 ? FromUtf8(bytes, text) : FromGbk(bytes, text);
+std::string SourceName(const std::string& path) { return path == "-" ? std::string(kStandardInput) : path; }
+
+// Reads a file, or standard input for "-", and decodes it into UTF-8.
+std::optional<Failure> Load(const std::string& path, Encoding encoding, std::istream& in, std::string* utf8) {
+  std::string bytes;
+  if (std::optional<Failure> f = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes)) return f;
+  Result<std::string> text = DecodeText(bytes, encoding);
+  bytes = std::string();
+  if (text) {
+    *utf8 = std::move(*text);
+    return std::nullopt;
+  }
+  const Error& e = text.error();
+  std::string hint;
   switch (e.kind) {
-    case BoundaryError::Kind::kNone:
-      return std::nullopt;
-    case BoundaryError::Kind::kInvalidUtf8:
-      return Failure{detail, "invalid UTF-8 at byte " + std::to_string(e.offset), utf8_hint};
-    case BoundaryError::Kind::kNulByte:
-      return Failure{detail, "NUL byte at byte " + std::to_string(e.offset),
-                     "this looks like binary data, not text"};
-    case BoundaryError::Kind::kUnreadable:
+    case Error::Kind::kInvalidUtf8:
+      hint = encoding == Encoding::kUtf8
+                 ? std::string("if the ") + (path == "-" ? "text" : "file") + " is GBK, try --encoding gbk"
+                 : "check the file";
+      break;
+    case Error::Kind::kNulByte:
+      hint = "this looks like binary data, not text";
+      break;
+    case Error::Kind::kNotText:
+      hint = "is it text? name its encoding with --encoding";
+      break;
+    default:
       break;
   }
-  return Failure{detail, "cannot convert: " + e.detail, "check the installation of ICU"};
+  return Failure{SourceName(path), e.message, hint};
 }
 
-// Reads a file, or standard input for "-", and converts it.
-std::optional<Failure> Load(const std::string& path, Encoding encoding, std::istream& in,
-                            Text* text) {
-  const bool from_stdin = path == "-";
-  const std::string detail = from_stdin ? std::string(kStandardInput) : path;
-  std::string bytes;
-  if (std::optional<Failure> f = from_stdin ? ReadStream(in, &bytes) : ReadFile(path, &bytes)) {
-    return f;
+// The headline as UTF-8: --title as it is, or --title-file decoded.
+std::optional<Failure> LoadTitle(const CliOptions& o, Encoding encoding, std::istream& in, std::string* title) {
+  if (!o.title_file.empty()) {
+    if (o.title_file == "-" && o.files.front() == "-") {
+      return Failure{"--title-file -", "standard input is already the article", "give the article as FILE"};
+    }
+    return Load(o.title_file, encoding, in, title);
   }
-  const std::string hint =
-      std::string("if the ") + (from_stdin ? "text" : "file") + " is GBK, try --encoding gbk";
-  return Convert(bytes, encoding, detail, hint, text);
+  const Result<std::string> checked = DecodeText(o.title, Encoding::kUtf8);
+  if (!checked) {
+    return Failure{"--title", checked.error().message, "--title is always UTF-8; for a GBK headline use --title-file"};
+  }
+  *title = *checked;
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
 // Output
-
-std::string_view LanguageName(Language language) {
-  switch (language) {
-    case Language::kChinese:
-      return "chinese";
-    case Language::kEnglish:
-      return "english";
-    case Language::kNone:
-      break;
-  }
-  return "none";
-}
-
-std::string TextOutput(const StringFields& fields, Encoding encoding) {
-  const auto shown = [encoding](const Text& t) {
-    return encoding == Encoding::kGbk ? ToGbkOutput(t) : ToUtf8(t);
-  };
-  return shown(fields.SummaryBox) + "\n" + shown(fields.KeywordLabel) + "\n" +
-         shown(fields.StatusLabel) + "\n";
-}
-
-// One line of JSON, UTF-8 whatever the encoding. A run that recognised no
-// language leaves a fresh session's texts empty and its keywords none.
-std::string JsonOutput(const Session& session, const StringFields& fields, Language language) {
-  nlohmann::ordered_json j;
-  j["language"] = LanguageName(language);
-  j["summary"] = ToUtf8(fields.SummaryBox);
-  j["keyword_line"] = ToUtf8(fields.KeywordLabel);
-  j["status_line"] = ToUtf8(fields.StatusLabel);
-  nlohmann::ordered_json keywords = nlohmann::ordered_json::array();
-  for (const Table::Row& row : session.KeywordTable.rows()) {
-    nlohmann::ordered_json k;
-    k["keyword"] = ToUtf8(row[0]);
-    k["weight"] = ToUtf8(row[1]);
-    keywords.push_back(std::move(k));
-  }
-  j["keywords"] = std::move(keywords);
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
 
 // Writes the finished output. A reader that went away (a closed pipe) ends
 // the program quietly with the code it had; any other failure is reported.
@@ -288,51 +289,145 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& output, int co
   const int error = errno;
   if (error == EPIPE) return code;
   WriteMessage(err, {"standard output",
-                     error != 0 ? std::string("cannot write: ") + std::strerror(error)
-                                : std::string("cannot write"),
+                     error != 0 ? std::string("cannot write: ") + std::strerror(error) : std::string("cannot write"),
                      "check the disk or the redirection"});
   return kExitUsage;
 }
 
-// Reads the headline and the article, runs, and writes the output.
-int Summarise(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-  StringFields fields;
-  fields.LengthSelector = LengthIndexOf(options.length);
+// A score or divisor as the tables store it: up to 13 significant digits.
+std::string Number(double x) {
+  char buf[40];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 13);
+  return std::string(buf, r.ptr);
+}
 
+// The explanation for people: one line per sentence, then its text.
+std::string ExplainText(const std::vector<Sentence>& sentences) {
+  std::string out;
+  for (const Sentence& s : sentences) {
+    out += "\n#" + std::to_string(s.ordinal) + (s.picked ? " picked" : " not picked: " + s.reason) + "; rank " +
+           std::to_string(s.rank) + ", score " + Number(s.score);
+    if (s.score != s.rank_key) out += " (ranked as " + std::to_string(s.rank_key) + ")";
+    if (!s.keywords.empty()) {
+      out += "; keywords";
+      for (const std::string& k : s.keywords) out += " " + k;
+    }
+    for (const Penalty& p : s.penalties) out += "; /" + Number(p.divisor) + " " + p.reason;
+    out += "\n  " + s.text + "\n";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
   // The headline first: it is small, and a bad one should not cost a read of
   // a large article.
-  std::optional<Failure> failure;
-  if (options.title_file == "-" && options.article == "-") {
-    failure = Failure{"--title-file -", "standard input is already the article",
-                      "give the article as FILE"};
-  } else if (!options.title_file.empty()) {
-    failure = Load(options.title_file, options.encoding, in, &fields.TitleBox);
-  } else {
-    failure =
-        Convert(options.title, Encoding::kUtf8, "--title",
-                "--title is always UTF-8; for a GBK headline use --title-file", &fields.TitleBox);
-  }
-  if (!failure) failure = Load(options.article, options.encoding, in, &fields.ContentBox);
+  const std::string& path = o.files.front();
+  std::string title, article;
+  std::optional<Failure> failure = LoadTitle(o, encoding, in, &title);
+  if (!failure) failure = Load(path, encoding, in, &article);
   if (failure) {
     WriteMessage(err, *failure);
     return kExitUsage;
   }
 
-  Session session(fields);
-  const Language language = StartSummary(session);
-
-  if (language == Language::kNone) {
-    const std::string detail =
-        options.article == "-" ? std::string(kStandardInput) : options.article;
-    WriteMessage(err, fields.ContentBox.empty()
-                          ? Failure{detail, "empty article", "nothing to summarise"}
-                          : Failure{detail, "neither Chinese nor English", "nothing to summarise"});
-    if (options.format == Format::kText) return kExitNoLanguage;
-    return Emit(out, err, JsonOutput(session, fields, language), kExitNoLanguage);
+  const bool empty = article.empty();
+  const Result<Summary> result = Summarize(article, {title, o.length, o.explain});
+  article = std::string();
+  if (!result) {
+    WriteMessage(err, {SourceName(path), result.error().message,
+                       result.error().kind == Error::Kind::kOutOfMemory
+                           ? "try a smaller article, or a machine with more memory"
+                           : ""});
+    return kExitUsage;
   }
-  const std::string output = options.format == Format::kJson ? JsonOutput(session, fields, language)
-                                                             : TextOutput(fields, options.encoding);
-  return Emit(out, err, output, kExitSummarised);
+  const Summary& s = *result;
+  const bool json = o.format == "json";
+  if (s.language == Language::kNone) {
+    WriteMessage(err, {SourceName(path), empty ? "empty article" : "neither Chinese nor English",
+                       "nothing to summarise"});
+  }
+  std::string output;
+  if (json) {
+    output = ToJson(s) + "\n";
+  } else if (s.language != Language::kNone) {
+    output = s.summary + "\n" + s.keyword_line + "\n" + s.status_line + "\n";
+    if (s.sentences) output += ExplainText(*s.sentences);
+    if (*ParseEncodingName(o.encoding) == Encoding::kGb18030) output = EncodeGb18030(output);
+  }
+  return Emit(out, err, output, s.language == Language::kNone ? kExitNoLanguage : kExitSummarised);
+}
+
+// Several files, or JSON lines: items through the ordered worker pool, one
+// JSON line each on `out`.
+int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
+  const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const auto emit = [&out](const std::string& line) {
+    out << line << '\n';
+    return static_cast<bool>(out);
+  };
+
+  BatchCounts counts;
+  if (o.jsonl) {
+    std::ifstream file;
+    std::istream* source = &in;
+    if (o.files.front() != "-") {
+      file.open(o.files.front(), std::ios::binary);
+      if (!file) {
+        std::string ignored;
+        WriteMessage(err, ReadFile(o.files.front(), &ignored).value_or(Failure{o.files.front(), "cannot read", ""}));
+        return kExitUsage;
+      }
+      source = &file;
+    }
+    const LineDefaults defaults{o.length, o.explain};
+    counts = RunInOrder([source](std::string* line) { return static_cast<bool>(std::getline(*source, *line)); },
+                        [&defaults](std::string&& line, std::size_t number) {
+                          return SummariseJsonLine(std::move(line), number, defaults);
+                        },
+                        emit, jobs);
+    if (source->bad()) WriteMessage(err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
+  } else {
+    std::string title;
+    if (std::optional<Failure> f = LoadTitle(o, encoding, in, &title)) {
+      WriteMessage(err, *f);
+      return kExitUsage;
+    }
+    std::size_t next = 0;
+    counts = RunInOrder(
+        [&](std::string* path) {
+          if (next == o.files.size()) return false;
+          *path = o.files[next++];
+          return true;
+        },
+        [&](std::string&& path, std::size_t) -> ItemResult {
+          const std::string file = nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          const auto error_line = [&file](const std::string& message) {
+            return ItemResult{"{\"file\":" + file + ",\"error\":" +
+                                  nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                                  "}",
+                              true};
+          };
+          try {
+            std::string article;
+            if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
+            const Result<Summary> result = Summarize(article, {title, o.length, o.explain});
+            if (!result) return error_line(result.error().message);
+            return {"{\"file\":" + file + "," + ToJson(*result).substr(1), false};
+          } catch (const std::bad_alloc&) {
+            return error_line("article too large for the memory available");
+          }
+        },
+        emit, jobs);
+  }
+  if (counts.failed > 0) {
+    WriteLine(err, std::to_string(counts.failed) + " of " + std::to_string(counts.items) +
+                       (o.jsonl ? " lines" : " files") + " failed (see their \"error\")");
+    return kExitUsage;
+  }
+  return kExitSummarised;
 }
 
 }  // namespace
@@ -340,15 +435,15 @@ int Summarise(const CliOptions& options, std::istream& in, std::ostream& out, st
 int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   CliOptions options;
   if (std::optional<int> code = ParseArguments(argc, argv, options, out, err)) return *code;
+  const Encoding encoding = *ParseEncodingName(options.encoding);
   try {
-    return Summarise(options, in, out, err);
+    if (options.jsonl || options.files.size() > 1) return SummariseBatch(options, encoding, in, out, err);
+    return SummariseOne(options, encoding, in, out, err);
   } catch (const std::bad_alloc&) {
-    // Reading or running a huge article can exhaust memory. Like any other
-    // input the tool cannot take, it is one line and exit 2, with nothing
-    // written to standard output: the output is built whole before it is
-    // written, so no half summary can have gone out.
-    const std::string detail = options.article == "-" ? std::string(kStandardInput) : options.article;
-    WriteMessage(err, {detail, "article too large for the memory available",
+    // Reading a huge article can exhaust memory. Like any other input the
+    // tool cannot take, it is one line and exit 2, with nothing written to
+    // standard output: the output is built whole before it is written.
+    WriteMessage(err, {SourceName(options.files.front()), "article too large for the memory available",
                        "try a smaller article, or a machine with more memory"});
     return kExitUsage;
   }

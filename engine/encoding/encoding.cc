@@ -36,7 +36,7 @@ BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
 // its first byte: a stray continuation byte, a lead byte that cannot start a
 // sequence (C0, C1, F5-FF), a sequence cut short by a wrong byte or by the
 // end of the text, an overlong form, a surrogate, or a value above U+10FFFF.
-BoundaryError CheckUtf8(std::string_view s, std::size_t base) {
+BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
@@ -174,10 +174,12 @@ bool Utf8ToGb18030(std::string_view utf8, std::string* out) {
   return true;
 }
 
-// GB18030 bytes to UTF-8. Each byte that does not start a valid sequence
-// (a lone lead byte left by a cut, a byte that is no code at all) becomes
-// U+FFFD, and reading goes on at the very next byte.
-std::string Gb18030ToUtf8(std::string_view bytes) {
+}  // namespace
+
+BoundaryError CheckUtf8(std::string_view text) { return CheckUtf8At(text, 0); }
+
+std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
+  if (first_bad) *first_bad = std::string_view::npos;
   if (IsAscii(bytes)) return std::string(bytes);
   std::string utf8;
   utf8.reserve(bytes.size() + bytes.size() / 2);
@@ -233,15 +235,15 @@ std::string Gb18030ToUtf8(std::string_view bytes) {
     int8_t invalid_length = sizeof invalid;
     UErrorCode e = U_ZERO_ERROR;
     ucnv_getInvalidChars(gb18030.get(), invalid, &invalid_length, &e);
-    const char* bad = source - (U_SUCCESS(e) ? invalid_length : 1);
+    const char* bad = std::max(source - (U_SUCCESS(e) ? invalid_length : 1), bytes.data());
+    if (first_bad && *first_bad == std::string_view::npos) *first_bad = static_cast<std::size_t>(bad - bytes.data());
     utf8.append(kReplacementUtf8);
-    source = std::max(bad, bytes.data()) + 1;
+    source = bad + 1;
     ucnv_reset(gb18030.get());
   }
   return utf8;
 }
 
-}  // namespace
 
 BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   out->clear();
@@ -252,7 +254,7 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   }
   // Offsets count from the first byte given, the byte-order mark included,
   // so that they point into the file as the user has it.
-  BoundaryError e = CheckUtf8(utf8, base);
+  BoundaryError e = CheckUtf8At(utf8, base);
   if (!e.ok()) return e;
 
   if (IsAscii(utf8)) {
@@ -277,9 +279,51 @@ BoundaryError FromGbk(std::string_view gbk, Text* out) {
 }
 
 std::string ToUtf8(std::string_view text) {
-  std::string utf8 = Gb18030ToUtf8(text);
+  std::string utf8 = DecodeGb18030(text);
   MakeCrLfLf(utf8);
   return utf8;
+}
+
+BoundaryError DecodeUtf16(std::string_view bytes, bool big_endian, std::string* out) {
+  out->clear();
+  out->reserve(bytes.size() + bytes.size() / 2);
+  const auto unit_at = [&](std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<uint32_t>(big_endian ? (b0 << 8 | b1) : (b1 << 8 | b0));
+  };
+  const auto fail = [out](BoundaryError::Kind kind, std::size_t offset) {
+    out->clear();
+    return ErrorAt(kind, offset);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    uint32_t cp = unit_at(i);
+    if (cp == 0) return fail(BoundaryError::Kind::kNulByte, i);
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(BoundaryError::Kind::kInvalidUtf16, i);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      const uint32_t low = i + 3 < bytes.size() ? unit_at(i + 2) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) return fail(BoundaryError::Kind::kInvalidUtf16, i);
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (cp < 0x80) {
+      out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  if (i < bytes.size()) return fail(BoundaryError::Kind::kInvalidUtf16, i);  // an odd last byte
+  return BoundaryError{};
 }
 
 std::string ToGbkOutput(std::string_view text) {

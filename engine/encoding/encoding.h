@@ -17,7 +17,7 @@
 namespace qilvo::engine {
 
 struct BoundaryError {
-  enum class Kind { kNone, kInvalidUtf8, kNulByte, kUnreadable };
+  enum class Kind { kNone, kInvalidUtf8, kInvalidUtf16, kNulByte, kUnreadable };
   Kind kind = Kind::kNone;
   std::size_t offset = 0;  // first bad byte, 0-based
   std::string detail;      // file name or OS reason
@@ -39,6 +39,21 @@ BoundaryError FromGbk(std::string_view gbk, Text* out);
 // Engine text -> UTF-8, CR LF made "\n". Never fails: bytes that are not
 // valid GB18030 (a lone lead byte left by a cut, say) become U+FFFD.
 std::string ToUtf8(std::string_view text);
+
+// Checks that `text` is well-formed UTF-8 without a NUL byte; a failure
+// gives the offset of the first bad byte.
+BoundaryError CheckUtf8(std::string_view text);
+
+// GB18030 bytes (GBK and GB2312 included) as UTF-8, line breaks as they are.
+// Each byte that starts no valid sequence becomes U+FFFD, and reading goes
+// on at the next byte. `first_bad`, when given, receives the offset of the
+// first such byte, or npos when every byte was read.
+std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad = nullptr);
+
+// UTF-16 without its byte-order mark as UTF-8. A lone surrogate or an odd
+// last byte fails (kInvalidUtf16), a NUL character fails (kNulByte), each
+// with the offset of its first byte; on failure *out is empty.
+BoundaryError DecodeUtf16(std::string_view bytes, bool big_endian, std::string* out);
 
 // Engine text -> GBK/GB18030 bytes for output, CR LF made "\n".
 std::string ToGbkOutput(std::string_view text);

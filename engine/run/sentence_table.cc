@@ -1,7 +1,7 @@
 #include "engine/run/sentence_table.h"
 
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace qilvo::engine {
 namespace {
@@ -61,10 +61,16 @@ void BuildSentenceTable(Session& s) {
   // 4. A sentence that repeats an earlier one, byte for byte, is blanked; it
   //    keeps its row, score and ordinal. The views point into rows that are
   //    never blanked themselves.
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(table.rows().size());
+  std::unordered_map<std::string_view, int64_t> first_ordinal;
+  first_ordinal.reserve(table.rows().size());
+  if (s.explanation) s.explanation->sentences.assign(table.rows().size(), SentenceNote{});
+  int64_t ordinal = 0;
   for (Table::Row& row : table.rows()) {
-    if (!seen.insert(row[kSentenceText]).second) row[kSentenceText].clear();
+    ++ordinal;
+    const auto [first, fresh] = first_ordinal.try_emplace(row[kSentenceText], ordinal);
+    if (fresh) continue;
+    if (s.explanation) s.explanation->Note(ordinal)->repeat_of = first->second;
+    row[kSentenceText].clear();
   }
 }
 

@@ -17,25 +17,28 @@ struct Penalty {
   std::string_view needle;
   bool in_prefix;  // tested in the first four bytes, else in the whole sentence
   double divisor;
+  PenaltyKind kind;
 };
 constexpr Penalty kChinesePenalties[] = {
-    {"\xD2\xBB", true, 3},              // 1: 一
-    {"\xB6\xFE", true, 3},              // 2: 二
-    {"\xC8\xFD", true, 3},              // 3: 三
-    {"\xCB\xC4", true, 3},              // 4: 四
-    {"\xCE\xE5", true, 3},              // 5: 五
-    {"\xC1\xF9", true, 3},              // 6: 六
-    {"\xC6\xDF", true, 3},              // 7: 七
-    {"\xB0\xCB", true, 3},              // 8: 八
-    {"\xBE\xC5", true, 3},              // 9: 九
-    {"\xCA\xAE", true, 3},              // 10: 十
-    {"\xA1\xA2", true, 3},              // 11: 、
-    {"\xA3\xBA", true, 2},              // 12: ：
-    {"\xCA\xC7\xB7\xF1", false, 2},     // 13: 是否
-    {"\xC8\xE7\xBA\xCE", false, 2},     // 14: 如何
-    {"\xBB\xE1\xB2\xBB\xBB\xE1", false, 2},  // 15: 会不会
+    {"\xD2\xBB", true, 3, PenaltyKind::kNumeral},                // 1: 一
+    {"\xB6\xFE", true, 3, PenaltyKind::kNumeral},                // 2: 二
+    {"\xC8\xFD", true, 3, PenaltyKind::kNumeral},                // 3: 三
+    {"\xCB\xC4", true, 3, PenaltyKind::kNumeral},                // 4: 四
+    {"\xCE\xE5", true, 3, PenaltyKind::kNumeral},                // 5: 五
+    {"\xC1\xF9", true, 3, PenaltyKind::kNumeral},                // 6: 六
+    {"\xC6\xDF", true, 3, PenaltyKind::kNumeral},                // 7: 七
+    {"\xB0\xCB", true, 3, PenaltyKind::kNumeral},                // 8: 八
+    {"\xBE\xC5", true, 3, PenaltyKind::kNumeral},                // 9: 九
+    {"\xCA\xAE", true, 3, PenaltyKind::kNumeral},                // 10: 十
+    {"\xA1\xA2", true, 3, PenaltyKind::kListMark},               // 11: 、
+    {"\xA3\xBA", true, 2, PenaltyKind::kColon},                  // 12: ：
+    {"\xCA\xC7\xB7\xF1", false, 2, PenaltyKind::kQuestionWord},    // 13: 是否
+    {"\xC8\xE7\xBA\xCE", false, 2, PenaltyKind::kQuestionWord},    // 14: 如何
+    {"\xBB\xE1\xB2\xBB\xBB\xE1", false, 2, PenaltyKind::kQuestionWord},  // 15: 会不会
 };
-constexpr std::string_view kFullQuestionMark = "\xA3\xBF";  // ？ at the end: divide by 5
+// A sentence ending in a question mark is divided by 5.
+constexpr Penalty kChineseQuestion = {"\xA3\xBF", false, 5, PenaltyKind::kQuestionMark};  // ？
+constexpr Penalty kEnglishQuestion = {"?", false, 5, PenaltyKind::kQuestionMark};
 constexpr int64_t kPrefixBytes = 4;
 
 // The summary shows no quotation marks, and a semicolon ends its sentence.
@@ -52,9 +55,16 @@ const LengthEntry* SelectedEntry(const Session& s) {
   return index >= 0 && index < kLengthEntryCount ? &kLengthEntries[index] : nullptr;
 }
 
-// Divides the stored score of `row` by `divisor`, through its text form.
-void DivideScore(Table& table, int64_t row, double divisor) {
-  SetNumber(table, row, kSentenceScore, GetNumber(table, row, kSentenceScore) / divisor);
+// The explanation note of sentence row `row`, when the run records one.
+SentenceNote* NoteOf(Session& s, int64_t row) {
+  return s.explanation ? s.explanation->Note(ParseInt(GetCell(s.SentenceTable, row, kSentenceOrdinal))) : nullptr;
+}
+
+// Divides the stored score of sentence row `row`, through its text form.
+void DivideScore(Session& s, int64_t row, const Penalty& penalty) {
+  Table& table = s.SentenceTable;
+  SetNumber(table, row, kSentenceScore, GetNumber(table, row, kSentenceScore) / penalty.divisor);
+  if (SentenceNote* note = NoteOf(s, row)) note->penalties.push_back({penalty.kind, penalty.needle, penalty.divisor});
 }
 
 // Each of the six heaviest keywords found in a sentence adds its weight
@@ -68,7 +78,31 @@ void ScoreByKeywords(Session& s) {
       const double score = GetNumber(sentences, i, kSentenceScore) +
                            GetNumber(s.KeywordTable, j, kKeywordWeight);
       SetNumber(sentences, i, kSentenceScore, score);
+      // A missing row is an empty keyword, found in any sentence, adding 0.
+      if (j >= RowCount(s.KeywordTable)) continue;
+      if (SentenceNote* note = NoteOf(s, i)) note->keyword_rows.push_back(j);
     }
+  }
+  if (s.explanation) {
+    for (int j = 0; j < kScoringKeywords && j < RowCount(s.KeywordTable); ++j) {
+      s.explanation->scoring_keywords.push_back(GetCell(s.KeywordTable, j, kKeywordText));
+    }
+  }
+}
+
+// Records each sentence's score, rank and fate as the ranking and the scan
+// left them, and its text as the summary shows it.
+void ExplainRanking(Session& s, int64_t bound, int64_t count, int64_t stop) {
+  s.explanation->bound = bound;
+  if (stop >= 0) s.explanation->stop_ordinal = ParseInt(GetCell(s.SentenceTable, stop, kSentenceOrdinal));
+  for (int64_t i = 0; i < RowCount(s.SentenceTable); ++i) {
+    SentenceNote* note = NoteOf(s, i);
+    if (!note) continue;
+    note->shown = ApplyReplacements(GetCell(s.SentenceTable, i, kSentenceText), kSummaryCleanup);
+    note->score = GetNumber(s.SentenceTable, i, kSentenceScore);
+    note->rank_key = ParseInt(GetCell(s.SentenceTable, i, kSentenceScore));
+    note->rank = i + 1;
+    note->fate = i < count ? Fate::kTaken : i == stop ? Fate::kPassedBound : Fate::kBelowStop;
   }
 }
 
@@ -83,15 +117,22 @@ void TakeAndShow(Session& s, int64_t bound) {
   // later, shorter one is tried.
   int64_t count = 0;
   int64_t running = 0;
+  int64_t stop = -1;  // the row that would have passed the bound
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
     ++count;
+    const int64_t before = running;
     running += ByteLength(GetCell(sentences, i, kSentenceText));
     if (running > bound) {
       --count;
+      stop = i;
+      if (s.explanation) {
+        if (SentenceNote* note = NoteOf(s, i)) note->bytes_left = bound - before;
+      }
       break;
     }
   }
   if (count == 0) count = 1;
+  if (s.explanation) ExplainRanking(s, bound, count, stop);
 
   // Order keys 999999 - ordinal put the taken sentences back in article order.
   Table& picks = s.PickTable;
@@ -118,11 +159,9 @@ void SelectChineseSentences(Session& s) {
     const Text sentence = GetCell(sentences, i, kSentenceText);
     const Text prefix = LeftBytes(sentence, kPrefixBytes);
     for (const Penalty& penalty : kChinesePenalties) {
-      if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) {
-        DivideScore(sentences, i, penalty.divisor);
-      }
+      if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) DivideScore(s, i, penalty);
     }
-    if (SameText(RightBytes(sentence, 2), kFullQuestionMark)) DivideScore(sentences, i, 5);
+    if (SameText(RightBytes(sentence, 2), kChineseQuestion.needle)) DivideScore(s, i, kChineseQuestion);
   }
 
   // The length entry gives characters; the bound is in bytes.
@@ -136,7 +175,9 @@ void SelectEnglishSentences(Session& s) {
   // A question is marked down.
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    if (SameText(RightBytes(GetCell(sentences, i, kSentenceText), 1), "?")) DivideScore(sentences, i, 5);
+    if (SameText(RightBytes(GetCell(sentences, i, kSentenceText), 1), kEnglishQuestion.needle)) {
+      DivideScore(s, i, kEnglishQuestion);
+    }
   }
 
   // The length entry gives bytes directly, twice the Chinese figures.

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "engine/session/char_list.h"
+#include "engine/session/explanation.h"
 #include "engine/session/fields.h"
 #include "engine/tables/tables.h"
 #include "engine/text/text.h"
@@ -50,6 +51,8 @@ struct Session {
   // Lets the window handle waiting events; the keyword stages call it inside
   // their long loops. Does nothing unless a front end sets it.
   std::function<void()> PumpEvents = [] {};
+  // Set to have the stages record why each sentence was or was not picked.
+  Explanation* explanation = nullptr;
 };
 
 }  // namespace qilvo::engine

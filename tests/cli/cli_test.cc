@@ -20,15 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/encoding/encoding.h"
-#include "tests/testing/testing.h"
+#include "qilvo/qilvo.h"
+#include "tests/testing/articles.h"
 
 namespace qilvo::cli {
-using namespace engine;
 namespace {
 
 namespace fs = std::filesystem;
-using qilvo::engine::testing::Gbk;
+
+// GB18030 bytes as UTF-8, for reading GBK output.
+std::string Utf8Of(std::string_view gb18030) { return *DecodeText(gb18030, Encoding::kGb18030); }
 
 // Two short articles, each line ending in a lone LF. As engine text (GBK,
 // CR LF) the Chinese one is 76 bytes and the English one 73.
@@ -106,14 +107,14 @@ class CliTest : public ::testing::Test {
         new fs::path(fs::temp_directory_path() / ("qilvo_cli_test_" + std::to_string(::getpid())));
     fs::create_directories(*dir_);
     Write("zh.txt", kChinese);
-    Write("zh_gbk.txt", ToGbkOutput(Gbk(kChinese)));  // lone LFs, as zh.txt
+    Write("zh_gbk.txt", EncodeGb18030(kChinese));  // lone LFs, as zh.txt
     Write("zh_bom.txt", "\xEF\xBB\xBF" + std::string(kChinese));
     Write("en.txt", kEnglish);
     Write("empty.txt", "");
     Write("latin1.txt", "The caf\xE9 opened.\n");  // é in Latin-1, byte 7
     Write("nul.txt", std::string("The end\0", 8));
     Write("title.txt", kChineseTitle);
-    Write("title_gbk.txt", Gbk(kChineseTitle));
+    Write("title_gbk.txt", EncodeGb18030(kChineseTitle));
     Write("title_nul.txt", std::string("ab\0", 3));
     fs::create_directories(*dir_ / "folder");
   }
@@ -160,7 +161,7 @@ TEST_F(CliTest, RecognisedTextGivesThreeLines) {
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 3u);
-    const std::string status = c.gbk_output ? ToUtf8(lines[2]) : lines[2];
+    const std::string status = c.gbk_output ? Utf8Of(lines[2]) : lines[2];
     long n, m;
     EXPECT_TRUE(ParseStatusLine(status, &n, &m)) << status;
   }
@@ -187,7 +188,7 @@ TEST_F(CliTest, StatusLineCountsArticleAndSummary) {
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 3u);
     long n = -1, m = -1;
-    ASSERT_TRUE(ParseStatusLine(ToUtf8(lines[2]), &n, &m)) << ToUtf8(lines[2]);
+    ASSERT_TRUE(ParseStatusLine(Utf8Of(lines[2]), &n, &m)) << Utf8Of(lines[2]);
     EXPECT_EQ(n, c.article_figure);
     EXPECT_EQ(m, static_cast<long>(lines[0].size()) / c.summary_divisor);
   }
@@ -198,7 +199,7 @@ TEST_F(CliTest, OutputEncodingFollowsEncoding) {
   const Result gbk = RunCli({"--encoding", "gbk", Path("zh_gbk.txt")});
   ASSERT_EQ(utf8.code, kExitSummarised);
   ASSERT_EQ(gbk.code, kExitSummarised);
-  EXPECT_EQ(gbk.out, ToGbkOutput(Gbk(utf8.out)));
+  EXPECT_EQ(gbk.out, EncodeGb18030(utf8.out));
   EXPECT_NE(gbk.out.find("\xD4\xAD\xCE\xC4"), std::string::npos);  // 原文
 }
 
@@ -240,7 +241,7 @@ TEST_F(CliTest, JsonIsOneLineWithKeysInOrder) {
       std::vector<std::string> row_keys;
       for (const auto& [key, value] : k.items()) row_keys.push_back(key);
       EXPECT_EQ(row_keys, (std::vector<std::string>{"keyword", "weight"}));
-      EXPECT_TRUE(k["weight"].is_string());
+      EXPECT_TRUE(k["weight"].is_number());
     }
   }
 }
@@ -331,18 +332,17 @@ TEST_F(CliTest, BadInputExitsTwoWithOneLine) {
     std::string err;
   };
   const std::string zh = Path("zh.txt");
-  const Text gbk_chinese = Gbk(kChinese);
+  const std::string gbk_chinese = EncodeGb18030(kChinese);
   const Case kCases[] = {
       // Arguments.
       {"length not offered", {"--length", "250"}, kChinese, "qilvo-cli: --length: 250 "},
       {"length not a number", {"--length", "abc"}, kChinese, "qilvo-cli: --length: abc "},
-      {"unknown encoding", {"--encoding", "utf-16"}, kChinese, "qilvo-cli: --encoding: utf-16 "},
+      {"unknown encoding", {"--encoding", "utf-16"}, kChinese, "qilvo-cli: --encoding: unknown encoding utf-16 ("},
       {"unknown format", {"--format", "xml"}, kChinese, "qilvo-cli: --format: xml "},
       {"headline given twice",
        {"--title", "a", "--title-file", Path("title.txt")},
        kChinese,
        "qilvo-cli: --title, --title-file: both given (give the headline one way only)\n"},
-      {"two articles", {zh, zh}, "", "qilvo-cli: " + zh + ": unexpected argument ("},
       {"unknown option", {"--colour"}, kChinese, "qilvo-cli: --colour: unexpected argument ("},
       {"option without its value", {"--title"}, kChinese, "qilvo-cli: --title: "},
       {"both from standard input",
@@ -369,23 +369,29 @@ TEST_F(CliTest, BadInputExitsTwoWithOneLine) {
        "",
        "qilvo-cli: " + Path("missing.txt") + ": no such file (check the name and folder)\n"},
       // Bytes.
-      {"Latin-1 file",
+      {"Latin-1 file: neither UTF-8 nor GB18030",
        {Path("latin1.txt")},
+       "",
+       "qilvo-cli: " + Path("latin1.txt") +
+           ": neither UTF-8 (invalid at byte 7) nor GB18030 (invalid at byte 7) (is it text? name its encoding "
+           "with --encoding)\n"},
+      {"Latin-1 file read as UTF-8",
+       {"--encoding", "utf-8", Path("latin1.txt")},
        "",
        "qilvo-cli: " + Path("latin1.txt") +
            ": invalid UTF-8 at byte 7 (if the file is GBK, try --encoding gbk)\n"},
       {"GBK file read as UTF-8",
-       {Path("zh_gbk.txt")},
+       {"--encoding", "utf8", Path("zh_gbk.txt")},
        "",
        "qilvo-cli: " + Path("zh_gbk.txt") +
            ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
-      {"GBK on standard input",
-       {},
+      {"GBK on standard input read as UTF-8",
+       {"--encoding", "UTF-8"},
        gbk_chinese,
        "qilvo-cli: standard input: invalid UTF-8 at byte 0 (if the text is GBK, try --encoding "
        "gbk)\n"},
       {"GBK headline read as UTF-8",
-       {"--title-file", Path("title_gbk.txt"), zh},
+       {"--encoding", "utf-8", "--title-file", Path("title_gbk.txt"), zh},
        "",
        "qilvo-cli: " + Path("title_gbk.txt") +
            ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
@@ -562,6 +568,227 @@ TEST_F(CliTest, ClosedOutputPipeEndsQuietly) {
   }
 }
 
+// Every form of text a file may hold is read as the same article.
+TEST_F(CliTest, AutoEncodingReadsEveryForm) {
+  const std::string utf16le = "\xFF\xFE" + [] {
+    std::string out;
+    for (const char16_t u : std::u16string(u"新桥今天的通车仪式吸引了许多市民。\n市长表示，这座桥将缩短两岸的通勤时间。\n")) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    }
+    return out;
+  }();
+  std::string utf16be = "\xFE\xFF";
+  for (std::size_t i = 2; i < utf16le.size(); i += 2) utf16be += std::string{utf16le[i + 1], utf16le[i]};
+  Write("zh_utf16le.txt", utf16le);
+  Write("zh_utf16be.txt", utf16be);
+  const Result want = RunCli({"--format", "json", Path("zh.txt")});
+  ASSERT_EQ(want.code, kExitSummarised);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {Path("zh_bom.txt")},
+           {Path("zh_gbk.txt")},
+           {Path("zh_utf16le.txt")},
+           {Path("zh_utf16be.txt")},
+           {"--encoding", "gb18030", Path("zh_gbk.txt")},
+           {"--encoding", "GB2312", Path("zh_gbk.txt")},
+           {"--encoding", "cp936", Path("zh_gbk.txt")},
+           {"--encoding", "utf8", Path("zh.txt")}}) {
+    SCOPED_TRACE(args.back() + " " + args.front());
+    const Result r = RunCli([&] {
+      std::vector<std::string> a = {"--format", "json"};
+      a.insert(a.end(), args.begin(), args.end());
+      return a;
+    }());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, want.out);
+  }
+}
+
+// --explain adds the sentences to the JSON, and a line for each to the text.
+TEST_F(CliTest, ExplainSaysWhyForEverySentence) {
+  const Result json = RunCli({"--explain", "--format", "json", Path("zh.txt")});
+  ASSERT_EQ(json.code, kExitSummarised) << json.err;
+  const auto j = nlohmann::ordered_json::parse(json.out);
+  ASSERT_TRUE(j.contains("sentences"));
+  ASSERT_EQ(j["sentences"].size(), 2u);  // "市长表示。" is too short to be a sentence
+  for (const auto& s : j["sentences"]) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : s.items()) keys.push_back(key);
+    std::vector<std::string> want = {"ordinal", "text",    "score",     "rank",   "rank_key",
+                                     "keywords", "divisor", "penalties", "picked"};
+    std::sort(want.begin(), want.end());
+    if (!s["picked"].get<bool>()) {
+      want.push_back("reason");
+      std::sort(want.begin(), want.end());
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, want);
+  }
+  const Result text = RunCli({"--explain", Path("zh.txt")});
+  ASSERT_EQ(text.code, kExitSummarised);
+  EXPECT_NE(text.out.find("\n#1 picked; rank "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n#2 "), std::string::npos);
+  // Without --explain, nothing about sentences.
+  EXPECT_FALSE(nlohmann::json::parse(RunCli({"--format", "json", Path("zh.txt")}).out).contains("sentences"));
+}
+
+// Several files: one JSON line each, with "file", in argument order; a file
+// that cannot be read gives an error line, the others still run, exit 2.
+TEST_F(CliTest, SeveralFilesGiveOneJsonLineEach) {
+  const Result r = RunCli({"-j", "2", Path("zh.txt"), Path("missing.txt"), Path("en.txt"), Path("empty.txt")});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err, "qilvo-cli: 1 of 4 files failed (see their \"error\")\n");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  auto zh = nlohmann::ordered_json::parse(lines[0]);
+  EXPECT_EQ(zh.begin().key(), "file");
+  EXPECT_EQ(zh["file"], Path("zh.txt"));
+  zh.erase("file");
+  EXPECT_EQ(zh, nlohmann::ordered_json::parse(RunCli({"--format", "json", Path("zh.txt")}).out));
+  EXPECT_EQ(nlohmann::json::parse(lines[1]),
+            nlohmann::json::parse("{\"file\":\"" + Path("missing.txt") + "\",\"error\":\"no such file\"}"));
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["language"], "english");
+  EXPECT_EQ(nlohmann::json::parse(lines[3])["language"], "none");
+
+  const Result ok = RunCli({Path("zh.txt"), Path("en.txt")});
+  EXPECT_EQ(ok.code, kExitSummarised);
+  EXPECT_EQ(ok.err, "");
+}
+
+// JSON lines: every input line gives one output line, in order, whatever
+// it holds.
+TEST_F(CliTest, JsonLinesEdgeCases) {
+  const std::string zh = nlohmann::json(std::string(kChinese)).dump();
+  const std::string huge = [] {
+    std::string text;
+    while (text.size() < (4u << 20)) text += "The council said the bridge would open in the spring. ";
+    return nlohmann::json{{"text", text}, {"id", "huge"}}.dump();
+  }();
+  struct Case {
+    const char* why;
+    std::string line;
+    std::string want;  // the whole output line, or the start of it when it ends in "..."
+  };
+  const Case kCases[] = {
+      {"text only", "{\"text\":" + zh + "}", "{\"language\":\"chinese\",..."},
+      {"string id first", "{\"text\":" + zh + ",\"id\":\"a-1\"}", "{\"id\":\"a-1\",\"language\":\"chinese\",..."},
+      {"number id", "{\"id\":7,\"text\":" + zh + "}", "{\"id\":7,\"language\":..."},
+      {"float id", "{\"id\":2.5,\"text\":" + zh + "}", "{\"id\":2.5,\"language\":..."},
+      {"true id", "{\"id\":true,\"text\":" + zh + "}", "{\"id\":true,\"language\":..."},
+      {"null id", "{\"id\":null,\"text\":" + zh + "}", "{\"id\":null,\"language\":..."},
+      {"array id", "{\"id\":[1,\"b\"],\"text\":" + zh + "}", "{\"id\":[1,\"b\"],\"language\":..."},
+      {"object id", "{\"id\":{\"k\":1},\"text\":" + zh + "}", "{\"id\":{\"k\":1},\"language\":..."},
+      {"length and title", "{\"text\":" + zh + ",\"title\":\"新桥\",\"length\":500}", "{\"language\":\"chinese\",..."},
+      {"explain", "{\"id\":1,\"text\":" + zh + ",\"explain\":true}", "{\"id\":1,..."},
+      {"CR LF line end", "{\"id\":2,\"text\":" + zh + "}\r", "{\"id\":2,\"language\":..."},
+      {"neither language is no error", "{\"id\":3,\"text\":\"bonjour\"}",
+       "{\"id\":3,\"language\":\"none\",\"summary\":\"\",\"keyword_line\":\"\",\"status_line\":\"\",\"keywords\":[]}"},
+      {"huge line", huge, "{\"id\":\"huge\",\"language\":\"english\",..."},
+      {"empty line", "", "{\"line\":14,\"error\":\"empty line\"}"},
+      {"bad JSON", "{\"text\":", "{\"line\":15,\"error\":\"bad JSON: ..."},
+      {"not an object", "[1,2]", "{\"line\":16,\"error\":\"not a JSON object\"}"},
+      {"missing text", "{\"id\":\"m\"}", "{\"id\":\"m\",\"line\":17,\"error\":\"missing \\\"text\\\"\"}"},
+      {"text not a string", "{\"id\":4,\"text\":5}", "{\"id\":4,\"line\":18,\"error\":\"\\\"text\\\" is not a string\"}"},
+      {"title not a string", "{\"id\":5,\"text\":\"the\",\"title\":[1]}",
+       "{\"id\":5,\"line\":19,\"error\":\"\\\"title\\\" is not a string\"}"},
+      {"length out of range", "{\"id\":6,\"text\":\"the\",\"length\":250}",
+       "{\"id\":6,\"line\":20,\"error\":\"\\\"length\\\" is not one of 200, 300, 400, 500\"}"},
+      {"length not a number", "{\"id\":7,\"text\":\"the\",\"length\":\"200\"}",
+       "{\"id\":7,\"line\":21,\"error\":\"\\\"length\\\" is not one of 200, 300, 400, 500\"}"},
+      {"NUL in the text", "{\"id\":8,\"text\":\"the\\u0000end\"}", "{\"id\":8,\"line\":22,\"error\":\"NUL byte at byte 3\"}"},
+      {"a lone surrogate", "{\"id\":9,\"text\":\"\\ud800\"}", "{\"line\":23,\"error\":\"bad JSON: ..."},
+      {"raw bytes that are not UTF-8", "{\"id\":10,\"text\":\"caf\xE9\"}", "{\"line\":24,\"error\":\"bad JSON: ..."},
+      {"after all that, a good line", "{\"id\":\"last\",\"text\":" + zh + "}", "{\"id\":\"last\",..."},
+  };
+  std::string input;
+  for (const Case& c : kCases) input += c.line + "\n";
+  const Result r = RunCli({"--jsonl", "-j", "3"}, input);
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err, "qilvo-cli: 11 of 25 lines failed (see their \"error\")\n");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), std::size(kCases));
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.why);
+    EXPECT_TRUE(nlohmann::json::accept(lines[i])) << lines[i];
+    if (c.want.ends_with("...")) {
+      EXPECT_TRUE(lines[i].starts_with(c.want.substr(0, c.want.size() - 3))) << lines[i].substr(0, 300);
+    } else {
+      EXPECT_EQ(lines[i], c.want);
+    }
+  }
+  // The line of a good article is exactly what one run of it gives.
+  EXPECT_EQ(lines[0] + "\n", RunCli({"--format", "json"}, kChinese).out);
+  EXPECT_TRUE(nlohmann::json::parse(lines[9]).contains("sentences"));
+}
+
+// Many lines on several threads come out in input order, each exactly what
+// the API gives for it, and what a run of its own file gives; the same from a
+// file as from standard input.
+TEST_F(CliTest, JsonLinesKeepOrderAndMatchTheApi) {
+  std::string input, want;
+  for (uint64_t seed = 1; seed <= 120; ++seed) {
+    const engine::Language language = seed % 3 ? engine::Language::kChinese : engine::Language::kEnglish;
+    const std::string text = engine::testing::GeneratedUtf8(language, 100 + (seed * 211) % 4000, seed);
+    const std::string title = engine::testing::GeneratedUtf8(language, 20, seed + 500);
+    const int length = kLengths[seed % 4];
+    input += nlohmann::json{{"id", seed}, {"text", text}, {"title", title}, {"length", length}}.dump() + "\n";
+    want += "{\"id\":" + std::to_string(seed) + "," + ToJson(*Summarize(text, {title, length})).substr(1) + "\n";
+  }
+  // And the built-in samples at every length, also as files of their own.
+  for (const std::string name : {"default", "sample2", "sample3"}) {
+    const std::string text = engine::testing::SampleUtf8(name + "_article");
+    const std::string title = engine::testing::SampleUtf8(name + "_title");
+    Write(name + ".txt", text);
+    Write(name + "_title.txt", title);
+    for (const int length : kLengths) {
+      input += nlohmann::json{{"id", name}, {"text", text}, {"title", title}, {"length", length}}.dump() + "\n";
+      const std::string json = ToJson(*Summarize(text, {title, length}));
+      want += "{\"id\":\"" + name + "\"," + json.substr(1) + "\n";
+      EXPECT_EQ(RunCli({"--format", "json", "--length", std::to_string(length), "--title-file",
+                        Path(name + "_title.txt"), Path(name + ".txt")}).out,
+                json + "\n");
+    }
+  }
+  Write("batch.jsonl", input);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--jsonl", "-j", "1"}, {"--jsonl", "-j", "4"}, {"--jsonl", Path("batch.jsonl")}}) {
+    SCOPED_TRACE(args.back());
+    const Result r = RunCli(args, input);
+    EXPECT_EQ(r.code, kExitSummarised) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == want) << "outputs differ";
+  }
+}
+
+TEST_F(CliTest, BatchUsageErrors) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"two inputs for --jsonl", {"--jsonl", Path("zh.txt"), Path("en.txt")},
+       "qilvo-cli: --jsonl: takes one input (give one FILE, or - for standard input)\n"},
+      {"a headline for --jsonl", {"--jsonl", "--title", "x"},
+       "qilvo-cli: --jsonl: headlines come from each line's \"title\" (leave out --title and --title-file)\n"},
+      {"text format for a batch", {"--format", "text", Path("zh.txt"), Path("en.txt")},
+       "qilvo-cli: --format text: a batch writes JSON lines (leave out --format)\n"},
+      {"standard input among files", {Path("zh.txt"), "-"},
+       "qilvo-cli: -: standard input cannot be one of several files (give the files by name)\n"},
+      {"no threads", {"-j", "0", "--jsonl"}, "qilvo-cli: --jobs: Value 0 not in range 1 to 1024 (see qilvo-cli --help)\n"},
+      {"missing batch file", {"--jsonl", Path("missing.txt")},
+       "qilvo-cli: " + Path("missing.txt") + ": no such file (check the name and folder)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli(c.args, "");
+    EXPECT_EQ(r.code, kExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(CliTest, FileWithoutReadPermission) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   Write("locked.txt", kChinese);
@@ -604,8 +831,8 @@ TEST_F(CliTest, RealArticlesInBothEncodingsAndEveryLength) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.article);
     const std::string utf8 = ReadBytes(samples / (std::string(c.article) + ".txt"));
-    Write(std::string(c.article) + "_gbk.txt", ToGbkOutput(Gbk(utf8)));
-    Write(std::string(c.title) + "_gbk.txt", ToGbkOutput(Gbk(ReadBytes(samples / (std::string(c.title) + ".txt")))));
+    Write(std::string(c.article) + "_gbk.txt", EncodeGb18030(utf8));
+    Write(std::string(c.title) + "_gbk.txt", EncodeGb18030(ReadBytes(samples / (std::string(c.title) + ".txt"))));
     std::size_t previous = 0;
     for (const int length : {200, 300, 400, 500}) {
       SCOPED_TRACE(length);
@@ -620,7 +847,7 @@ TEST_F(CliTest, RealArticlesInBothEncodingsAndEveryLength) {
       EXPECT_EQ(plain.out, gbk.out);
       const auto json = nlohmann::json::parse(plain.out);
       EXPECT_EQ(json["language"], c.language);
-      const Text summary = Gbk(json["summary"].get<std::string>());
+      const std::string summary = EncodeGb18030(json["summary"].get<std::string>());
       EXPECT_FALSE(summary.empty());
       // Chinese lengths count characters of two bytes; English ones bytes,
       // twice as many: the same bound in bytes either way.

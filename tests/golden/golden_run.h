@@ -13,27 +13,40 @@
 
 #include "engine/encoding/encoding.h"
 #include "engine/run/run.h"
+#include "qilvo/qilvo.h"
 #include "tests/golden/golden.h"
 
 namespace qilvo::engine::testing {
 
-// One press of 开始摘要 on a UTF-8 article and headline with the length
-// entry `index`.
+// One summary through the public API of a UTF-8 article and headline with
+// the length entry `index` (-1: none selected, which the API cannot ask for,
+// so that case runs on the engine directly).
 inline RunOutput RunWhole(const std::string& article, const std::string& title, int index) {
-  StringFields fields;
-  EXPECT_TRUE(FromUtf8(article, &fields.ContentBox).ok());
-  EXPECT_TRUE(FromUtf8(title, &fields.TitleBox).ok());
-  fields.LengthSelector = index;
-  Session s(fields);
-  const Language language = StartSummary(s);
   RunOutput r;
-  r.language = language == Language::kChinese ? "chinese" : language == Language::kEnglish ? "english" : "none";
-  r.summary = ToUtf8(fields.SummaryBox);
-  r.keyword_line = ToUtf8(fields.KeywordLabel);
-  r.status_line = ToUtf8(fields.StatusLabel);
-  for (const Table::Row& row : s.KeywordTable.rows()) {
-    r.keywords.push_back({ToUtf8(row[kKeywordText]), ParseInt(row[kKeywordWeight])});
+  if (index < 0) {
+    StringFields fields;
+    EXPECT_TRUE(FromUtf8(article, &fields.ContentBox).ok());
+    EXPECT_TRUE(FromUtf8(title, &fields.TitleBox).ok());
+    fields.LengthSelector = index;
+    Session s(fields);
+    const Language language = StartSummary(s);
+    r.language = language == Language::kChinese ? "chinese" : language == Language::kEnglish ? "english" : "none";
+    r.summary = ToUtf8(fields.SummaryBox);
+    r.keyword_line = ToUtf8(fields.KeywordLabel);
+    r.status_line = ToUtf8(fields.StatusLabel);
+    for (const Table::Row& row : s.KeywordTable.rows()) {
+      r.keywords.push_back({ToUtf8(row[kKeywordText]), ParseInt(row[kKeywordWeight])});
+    }
+    return r;
   }
+  const qilvo::Result<qilvo::Summary> s = qilvo::Summarize(article, {title, qilvo::kLengths[index]});
+  EXPECT_TRUE(s.ok());
+  if (!s.ok()) return r;
+  r.language = qilvo::LanguageName(s->language);
+  r.summary = s->summary;
+  r.keyword_line = s->keyword_line;
+  r.status_line = s->status_line;
+  for (const qilvo::Keyword& k : s->keywords) r.keywords.push_back({k.text, static_cast<long long>(k.weight)});
   return r;
 }
 

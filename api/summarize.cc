@@ -1,0 +1,181 @@
+// api/summarize.cc: one summarisation run per call, over a session of its
+// own, with the conversion at the edge.
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/encoding/encoding.h"
+#include "engine/run/run.h"
+#include "engine/session/length_entries.h"
+#include "engine/session/session.h"
+#include "qilvo/qilvo.h"
+
+#ifndef QILVO_VERSION
+#error "QILVO_VERSION must be defined by the build"
+#endif
+
+namespace qilvo {
+namespace {
+
+Error MakeError(Error::Kind kind, std::string message, std::optional<std::size_t> offset = std::nullopt) {
+  return Error{kind, std::move(message), offset};
+}
+
+Error OutOfMemory() { return MakeError(Error::Kind::kOutOfMemory, "article too large for the memory available"); }
+
+// The error for text that did not cross the boundary; `what` names it in
+// the message ("" for the article).
+Error BoundaryFailure(const engine::BoundaryError& e, std::string_view what) {
+  const std::string prefix = what.empty() ? "" : std::string(what) + ": ";
+  switch (e.kind) {
+    case engine::BoundaryError::Kind::kInvalidUtf8:
+    case engine::BoundaryError::Kind::kInvalidUtf16:
+      return MakeError(Error::Kind::kInvalidUtf8, prefix + "invalid UTF-8 at byte " + std::to_string(e.offset),
+                       e.offset);
+    case engine::BoundaryError::Kind::kNulByte:
+      return MakeError(Error::Kind::kNulByte, prefix + "NUL byte at byte " + std::to_string(e.offset), e.offset);
+    case engine::BoundaryError::Kind::kNone:
+    case engine::BoundaryError::Kind::kUnreadable:
+      break;
+  }
+  return MakeError(Error::Kind::kInternal, prefix + "cannot convert: " + e.detail);
+}
+
+Language FromEngine(engine::Language language) {
+  switch (language) {
+    case engine::Language::kChinese: return Language::kChinese;
+    case engine::Language::kEnglish: return Language::kEnglish;
+    case engine::Language::kNone: break;
+  }
+  return Language::kNone;
+}
+
+std::string PenaltyReason(const engine::PenaltyNote& p) {
+  const std::string needle = engine::ToUtf8(p.needle);
+  switch (p.kind) {
+    case engine::PenaltyKind::kNumeral: return "numeral " + needle + " in the first four bytes";
+    case engine::PenaltyKind::kListMark: return "list mark " + needle + " in the first four bytes";
+    case engine::PenaltyKind::kColon: return "colon " + needle + " in the first four bytes";
+    case engine::PenaltyKind::kQuestionWord: return "question word " + needle;
+    case engine::PenaltyKind::kQuestionMark: return "ends with a question mark";
+  }
+  return needle;
+}
+
+// The sentences as the run recorded them, in article order.
+std::vector<Sentence> Sentences(const engine::Explanation& ex) {
+  std::vector<Sentence> sentences;
+  sentences.reserve(ex.sentences.size());
+  for (std::size_t i = 0; i < ex.sentences.size(); ++i) {
+    const engine::SentenceNote& note = ex.sentences[i];
+    Sentence s;
+    s.ordinal = static_cast<int>(i + 1);
+    s.text = engine::ToUtf8(note.shown);
+    s.score = note.score;
+    s.rank_key = note.rank_key;
+    s.rank = static_cast<int>(note.rank);
+    for (const int row : note.keyword_rows) s.keywords.push_back(engine::ToUtf8(ex.scoring_keywords.at(row)));
+    s.divisor = 1;
+    for (const engine::PenaltyNote& p : note.penalties) {
+      s.divisor *= p.divisor;
+      s.penalties.push_back({PenaltyReason(p), p.divisor});
+    }
+    s.picked = note.fate == engine::Fate::kTaken && !note.shown.empty();
+    if (note.repeat_of > 0) {
+      s.reason = "repeats sentence " + std::to_string(note.repeat_of);
+    } else if (note.shown.empty()) {
+      s.reason = "empty once its asides and leading clause were cut";
+    } else if (note.fate == engine::Fate::kPassedBound) {
+      s.reason = "too long for what was left: " + std::to_string(engine::ByteLength(note.shown)) + " bytes, " +
+                 std::to_string(note.bytes_left) + " of " + std::to_string(ex.bound) + " left";
+    } else if (note.fate == engine::Fate::kBelowStop) {
+      s.reason = "ranked below sentence " + std::to_string(ex.stop_ordinal) + ", where the taking stopped";
+    }
+    sentences.push_back(std::move(s));
+  }
+  return sentences;
+}
+
+Result<Summary> Run(std::string_view article, const Options& options) {
+  const int index = engine::LengthIndexOf(options.length);
+  if (index < 0) {
+    return MakeError(Error::Kind::kInvalidLength,
+                     "length " + std::to_string(options.length) + " is not one of 200, 300, 400, 500");
+  }
+  engine::StringFields fields;
+  engine::BoundaryError e = engine::FromUtf8(options.title, &fields.TitleBox);
+  if (!e.ok()) return BoundaryFailure(e, "headline");
+  e = engine::FromUtf8(article, &fields.ContentBox);
+  if (!e.ok()) return BoundaryFailure(e, "");
+  fields.LengthSelector = index;
+
+  engine::Session session(fields);
+  engine::Explanation explanation;
+  if (options.explain) session.explanation = &explanation;
+  const engine::Language language = engine::StartSummary(session);
+
+  Summary summary;
+  summary.language = FromEngine(language);
+  if (options.explain) summary.sentences.emplace();
+  if (language == engine::Language::kNone) return summary;  // a fresh session shows nothing
+  summary.summary = engine::ToUtf8(fields.SummaryBox);
+  summary.keyword_line = engine::ToUtf8(fields.KeywordLabel);
+  summary.status_line = engine::ToUtf8(fields.StatusLabel);
+  const engine::Table& keywords = session.KeywordTable;
+  summary.keywords.reserve(static_cast<std::size_t>(engine::RowCount(keywords)));
+  for (int64_t r = 0; r < engine::RowCount(keywords); ++r) {
+    summary.keywords.push_back({engine::ToUtf8(engine::GetCell(keywords, r, engine::kKeywordText)),
+                                engine::GetNumber(keywords, r, engine::kKeywordWeight)});
+  }
+  if (options.explain) summary.sentences = Sentences(explanation);
+  return summary;
+}
+
+}  // namespace
+
+const char* Version() { return QILVO_VERSION; }
+
+std::string_view LanguageName(Language language) {
+  switch (language) {
+    case Language::kChinese: return "chinese";
+    case Language::kEnglish: return "english";
+    case Language::kNone: break;
+  }
+  return "none";
+}
+
+Result<Summary> Summarize(std::string_view article, const Options& options) {
+  try {
+    return Run(article, options);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::length_error&) {
+    return OutOfMemory();
+  }
+}
+
+std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>& articles, int length, bool explain,
+                                           int workers) {
+  std::vector<std::optional<Result<Summary>>> slots(articles.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < articles.size();) {
+      slots[i].emplace(Summarize(articles[i].text, {articles[i].title, length, explain}));
+    }
+  };
+  std::size_t threads = workers > 0 ? static_cast<std::size_t>(workers) : std::thread::hardware_concurrency();
+  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(articles.size(), 1));
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  std::vector<Result<Summary>> results;
+  results.reserve(articles.size());
+  for (auto& slot : slots) results.push_back(std::move(*slot));
+  return results;
+}
+
+}  // namespace qilvo

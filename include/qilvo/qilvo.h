@@ -1,0 +1,186 @@
+// qilvo/qilvo.h: Qilvo's public C++ API.
+//
+// Qilvo writes an extractive summary of a Chinese or English news article:
+// the most telling sentences in article order, a keyword line with the three
+// heaviest keywords, and a status line with the lengths of article and
+// summary. Everything here is UTF-8 and plain types.
+//
+//   #include <qilvo/qilvo.h>
+//
+//   const qilvo::Result<qilvo::Summary> r = qilvo::Summarize(article, {.title = headline, .length = 300});
+//   if (!r) {
+//     std::cerr << r.error().message << "\n";
+//   } else {
+//     std::cout << r->summary << "\n" << r->keyword_line << "\n" << r->status_line << "\n";
+//   }
+//
+// Every function may be called from many threads at once: each call works
+// on state of its own, and nothing is kept between calls. Errors are values,
+// never exceptions or aborts. Link with Qilvo::qilvo (CMake) or `pkg-config
+// --libs qilvo`.
+#ifndef QILVO_QILVO_H_
+#define QILVO_QILVO_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#if defined(__GNUC__)
+#define QILVO_API __attribute__((visibility("default")))
+#else
+#define QILVO_API
+#endif
+
+namespace qilvo {
+
+// The library's version, "1.2.0".
+QILVO_API const char* Version();
+
+// ---------------------------------------------------------------------------
+// Results and errors
+
+struct Error {
+  enum class Kind {
+    kInvalidUtf8,    // the text is not well-formed UTF-8
+    kNulByte,        // the text holds a NUL byte: binary data, not text
+    kNotText,        // bytes that are neither UTF-8 nor GB18030 (DecodeText)
+    kInvalidLength,  // a length other than 200, 300, 400 or 500
+    kOutOfMemory,    // the article is too large for the memory available
+    kInternal,       // the converter is missing: an installation fault
+  };
+  Kind kind;
+  std::string message;                // one line, e.g. "invalid UTF-8 at byte 7"
+  std::optional<std::size_t> offset;  // the first bad byte, counted from 0, where there is one
+};
+
+// A value or an error, like C++23's std::expected.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : v_(std::move(value)) {}          // NOLINT: implicit on purpose
+  Result(Error error) : v_(std::move(error)) {}      // NOLINT
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  // The value; only when ok().
+  const T& value() const& { return std::get<0>(v_); }
+  T& value() & { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
+  // The error; only when !ok().
+  const Error& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+// ---------------------------------------------------------------------------
+// Summaries
+
+enum class Language { kNone, kChinese, kEnglish };
+
+// "chinese", "english" or "none".
+QILVO_API std::string_view LanguageName(Language language);
+
+// The four lengths: Chinese summaries of at most 200 to 500 characters,
+// English ones of at most twice as many bytes.
+inline constexpr int kLengths[] = {200, 300, 400, 500};
+
+struct Options {
+  std::string_view title = {};  // the headline, UTF-8; may be empty
+  int length = 200;        // one of kLengths
+  bool explain = false;    // also report every sentence (Summary::sentences)
+};
+
+struct Keyword {
+  std::string text;
+  double weight;  // occurrences, with those of longer keywords holding it, doubled by the headline
+};
+
+// Why a sentence's score was divided.
+struct Penalty {
+  std::string reason;  // e.g. "numeral 三 in the first four bytes", "ends with a question mark"
+  double divisor;
+};
+
+// One sentence of the article as the run saw it (with explain).
+struct Sentence {
+  int ordinal;                        // its place among the article's sentences, from 1
+  std::string text;                   // as it would stand in the summary
+  double score;                       // 1 plus its keywords' weights, after the penalties
+  int rank_key;                       // the whole part of the score: what the ranking compares
+  int rank;                           // its place in the ranking, from 1
+  std::vector<std::string> keywords;  // the keywords it holds among the six that count
+  double divisor;                     // all penalties together; 1 for none
+  std::vector<Penalty> penalties;
+  bool picked;                        // it stands in the summary
+  std::string reason;                 // when not picked: why not
+};
+
+struct Summary {
+  Language language = Language::kNone;
+  std::string summary;       // the picked sentences in article order; "\n" line breaks
+  std::string keyword_line;  // "关键词： " and the three heaviest keywords
+  std::string status_line;   // "原文" N "字，摘要" M "字"
+  std::vector<Keyword> keywords;                 // heaviest first, after the headline boost
+  std::optional<std::vector<Sentence>> sentences;  // in article order, with explain
+};
+
+// Summarises one article. The article and headline are UTF-8: a leading
+// byte-order mark is dropped, CR LF, LF and CR all break lines, and every
+// character survives (those GBK lacks are carried through GB18030). A text
+// of neither language is no error: its Summary has language kNone and empty
+// texts. Errors: invalid UTF-8 or a NUL byte (with the offset; a headline's
+// message starts "headline: "), a length not in kLengths, out of memory.
+QILVO_API Result<Summary> Summarize(std::string_view article, const Options& options = {});
+
+// One article of a batch.
+struct Article {
+  std::string text;
+  std::string title;
+};
+
+// Summarises many articles on `workers` threads (0: one per core), one
+// session per article, and returns the results in input order. Each result
+// is exactly what Summarize gives for its article.
+QILVO_API std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>& articles, int length = 200,
+                                                     bool explain = false, int workers = 0);
+
+// The summary as one line of JSON (no line break): language, summary,
+// keyword_line, status_line, keywords [{keyword, weight}], and with explain
+// sentences [{ordinal, text, score, rank_key, rank, keywords, divisor,
+// penalties [{reason, divisor}], picked, reason}].
+QILVO_API std::string ToJson(const Summary& summary);
+
+// ---------------------------------------------------------------------------
+// Text as files hold it
+
+enum class Encoding {
+  kAuto,     // a byte-order mark (UTF-8, UTF-16 LE or BE) decides; else valid UTF-8 is UTF-8; else GB18030
+  kUtf8,
+  kGb18030,  // GBK and GB2312 are subsets of it
+};
+
+// "auto", "utf-8"/"utf8", "gbk"/"gb18030"/"gb2312"/"cp936", in any letter
+// case; nothing for any other name.
+QILVO_API std::optional<Encoding> ParseEncodingName(std::string_view name);
+
+// File bytes as UTF-8, a leading byte-order mark dropped. kUtf8 refuses
+// invalid UTF-8; kGb18030 shows each byte that starts no valid sequence as
+// U+FFFD; kAuto refuses text that is valid in neither, naming the first byte
+// GB18030 cannot read. All refuse a NUL byte (binary data), with its offset.
+QILVO_API Result<std::string> DecodeText(std::string_view bytes, Encoding encoding = Encoding::kAuto);
+
+// UTF-8 text as GB18030 bytes, for output in that encoding; line breaks
+// come out as "\n". Text that is not UTF-8 gives the empty string.
+QILVO_API std::string EncodeGb18030(std::string_view utf8);
+
+}  // namespace qilvo
+
+#endif  // QILVO_QILVO_H_
