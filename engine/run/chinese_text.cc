@@ -82,6 +82,9 @@ constexpr ReplacePair kChineseKeywordText[] = {
 
 }  // namespace
 
+std::span<const ReplacePair> ChineseSentenceMarkSteps() { return kChineseSentenceMarks; }
+std::span<const ReplacePair> ChineseKeywordTextSteps() { return kChineseKeywordText; }
+
 void MarkChineseSentences(Session& s) {
   s.WorkText = ApplyReplacements(std::move(s.WorkText), kChineseSentenceMarks);
 }

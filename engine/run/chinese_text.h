@@ -2,6 +2,8 @@
 #ifndef QILVO_ENGINE_RUN_CHINESE_TEXT_H_
 #define QILVO_ENGINE_RUN_CHINESE_TEXT_H_
 
+#include <span>
+
 #include "engine/session/session.h"
 
 namespace qilvo::engine {
@@ -17,6 +19,10 @@ void MarkChineseSentences(Session& s);
 //   reads   WorkText (the rejoined sentences, holding no mark)
 //   writes  WorkText (the keyword text)
 void NormaliseChineseKeywordText(Session& s);
+
+// The two sequences, step by step, as the stages apply them.
+std::span<const ReplacePair> ChineseSentenceMarkSteps();
+std::span<const ReplacePair> ChineseKeywordTextSteps();
 
 }  // namespace qilvo::engine
 

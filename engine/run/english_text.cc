@@ -1,5 +1,8 @@
 #include "engine/run/english_text.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qilvo::engine {
 namespace {
 
@@ -101,14 +104,106 @@ constexpr ReplacePair kEnglishKeywordText[] = {
     {" if ", " "},                        // 61: ' if ' -> ' '
 };
 
+// Steps 14 to 52 of the keyword text: the stop words, each " w " -> " ",
+// every w different, no w holding a space.
+constexpr std::size_t kFirstStopWord = 13, kEndOfStopWords = 52;
+constexpr bool StopWordsAreWordsBetweenSpaces() {
+  for (std::size_t k = kFirstStopWord; k < kEndOfStopWords; ++k) {
+    const std::string_view find = kEnglishKeywordText[k].find;
+    if (find.size() < 3 || find.front() != ' ' || find.back() != ' ' || kEnglishKeywordText[k].replace != " ") {
+      return false;
+    }
+    if (find.substr(1, find.size() - 2).find(' ') != std::string_view::npos) return false;
+    for (std::size_t j = kFirstStopWord; j < k; ++j) {
+      if (kEnglishKeywordText[j].find == find) return false;
+    }
+  }
+  return true;
+}
+static_assert(StopWordsAreWordsBetweenSpaces());
+
+// Runs a block of steps that each replace " w " by " " (w a word without
+// spaces) in one pass over the words of the text instead of one pass a step,
+// with the same result as the steps one after another.
+//
+// Split at the spaces that start a character, the text is a list of words
+// (empty ones between adjacent spaces). A step for w removes a word equal to
+// w together with one space beside it, where the word has a space on both
+// sides: never the first word or the last. Its scan goes on after the space
+// that closed the match, so a word right after a removed one has lost its
+// opening space and stays: of equal words in a row, every other one goes.
+// Removing words of one step changes nothing for other words but which
+// words stand next to each other, so each step only needs the places of its
+// own word and, for each, the word just before it in the step's input.
+Text RemoveStopWords(const Text& text, std::span<const ReplacePair> steps) {
+  // The words, as [begin, end) byte ranges.
+  std::vector<std::pair<uint32_t, uint32_t>> words;
+  std::size_t begin = 0;
+  for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) {
+    if (text[p] != ' ') continue;
+    words.emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(p));
+    begin = p + 1;
+  }
+  words.emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(text.size()));
+  const std::size_t n = words.size();
+
+  // Where each step's word stands, first to last; the first and last words
+  // never go.
+  std::size_t longest = 0;
+  for (const ReplacePair& step : steps) longest = std::max(longest, step.find.size() - 2);
+  std::vector<std::vector<uint32_t>> places(steps.size());
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const std::string_view word(text.data() + words[i].first, words[i].second - words[i].first);
+    if (word.empty() || word.size() > longest) continue;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const std::string_view find = steps[k].find;
+      if (find.size() == word.size() + 2 && find.compare(1, word.size(), word) == 0) {
+        places[k].push_back(static_cast<uint32_t>(i));
+        break;
+      }
+    }
+  }
+
+  // The words still there, as a list; `gone_in[i]` is the step that removed
+  // word i.
+  std::vector<uint32_t> before(n), after(n);
+  for (std::size_t i = 0; i < n; ++i) before[i] = static_cast<uint32_t>(i - 1), after[i] = static_cast<uint32_t>(i + 1);
+  constexpr uint32_t kStays = UINT32_MAX;
+  std::vector<uint32_t> gone_in(n, kStays);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    for (const uint32_t i : places[k]) {
+      if (gone_in[before[i]] != k) gone_in[i] = static_cast<uint32_t>(k);
+    }
+    for (const uint32_t i : places[k]) {
+      if (gone_in[i] != k) continue;
+      after[before[i]] = after[i];
+      before[after[i]] = before[i];
+    }
+  }
+
+  Text out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < n; i = after[i]) {
+    if (i > 0) out += ' ';
+    out.append(text, words[i].first, words[i].second - words[i].first);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::span<const ReplacePair> EnglishSentenceMarkSteps() { return kEnglishSentenceMarks; }
+std::span<const ReplacePair> EnglishKeywordTextSteps() { return kEnglishKeywordText; }
 
 void MarkEnglishSentences(Session& s) {
   s.WorkText = ApplyReplacements(std::move(s.WorkText), kEnglishSentenceMarks);
 }
 
 void NormaliseEnglishKeywordText(Session& s) {
-  s.WorkText = ApplyReplacements(std::move(s.WorkText), kEnglishKeywordText);
+  const std::span<const ReplacePair> steps = kEnglishKeywordText;
+  Text text = ApplyReplacements(std::move(s.WorkText), steps.subspan(0, kFirstStopWord));
+  text = RemoveStopWords(text, steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord));
+  s.WorkText = ApplyReplacements(std::move(text), steps.subspan(kEndOfStopWords));
 }
 
 }  // namespace qilvo::engine

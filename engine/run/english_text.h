@@ -2,6 +2,8 @@
 #ifndef QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
 #define QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
 
+#include <span>
+
 #include "engine/session/session.h"
 
 namespace qilvo::engine {
@@ -16,6 +18,10 @@ void MarkEnglishSentences(Session& s);
 //   reads   WorkText (the rejoined sentences)
 //   writes  WorkText (the keyword text)
 void NormaliseEnglishKeywordText(Session& s);
+
+// The two sequences, step by step, as the stages apply them.
+std::span<const ReplacePair> EnglishSentenceMarkSteps();
+std::span<const ReplacePair> EnglishKeywordTextSteps();
 
 }  // namespace qilvo::engine
 

@@ -1,5 +1,6 @@
 #include "engine/text/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -24,24 +25,71 @@ std::size_t NextCandidate(std::string_view text, std::size_t i) {
   return i + (IsLeadByte(text[i]) ? 2 : 1);
 }
 
-// First position in [p, end) whose byte is `a` or `b` or opens a two-byte
-// character, or `end`. The bytes skipped are all one-byte characters, so
-// when `p` is a character start the result is one too: the character-aware
-// scan may jump there at once. Eight bytes are looked at a time, which is
-// what makes the dozens of replacement steps over an English article cheap.
-std::size_t NextStop(std::string_view text, std::size_t p, std::size_t end, char a, char b) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+
+uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// First position in [p, end) whose byte is `a` or `b`, or `end`; eight bytes
+// are looked at a time.
+std::size_t NextByte(std::string_view text, std::size_t p, std::size_t end, char a, char b) {
   const uint64_t pattern_a = kOnes * static_cast<unsigned char>(a);
   const uint64_t pattern_b = kOnes * static_cast<unsigned char>(b);
   const auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   while (p + 8 <= end) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + p, 8);
-    if ((word & kHighs) || has_zero_byte(word ^ pattern_a) || has_zero_byte(word ^ pattern_b)) break;
+    const uint64_t word = Load8(text.data() + p);
+    if (has_zero_byte(word ^ pattern_a) || has_zero_byte(word ^ pattern_b)) break;
     p += 8;
   }
-  while (p < end && text[p] != a && text[p] != b && !IsLeadByte(text[p])) ++p;
+  while (p < end && text[p] != a && text[p] != b) ++p;
   return p;
+}
+
+// Tells which positions are character starts, asked in increasing order,
+// without reading every character: the byte after any byte below 0x80 is a
+// character start (that byte is a character by itself or the second byte of
+// one), and from a character start on, a run of bytes of 0x80 or more
+// parses as pairs. So a position p is a character start exactly when it
+// lies an even distance past the last known start with only bytes of 0x80 or
+// more between; runs of ASCII are crossed eight bytes at a time.
+class CharStarts {
+ public:
+  CharStarts(std::string_view text, std::size_t start) : text_(text), anchor_(start), scanned_(start) {}
+
+  // `p` at or after every position asked before.
+  bool IsStart(std::size_t p) {
+    // Move the anchor behind the last byte below 0x80 in [scanned_, p).
+    while (scanned_ + 8 <= p) {
+      const uint64_t low = ~Load8(text_.data() + scanned_) & kHighs;  // bit 7 of each byte below 0x80
+      if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
+      scanned_ += 8;
+    }
+    for (; scanned_ < p; ++scanned_) {
+      if (!IsLeadByte(text_[scanned_])) anchor_ = scanned_ + 1;
+    }
+    return ((p - anchor_) & 1) == 0;
+  }
+
+  // `q`, at or after every position asked before, is known to be a start.
+  void Restart(std::size_t q) { anchor_ = scanned_ = q; }
+
+ private:
+  std::string_view text_;
+  std::size_t anchor_;   // a character start; every byte in [anchor_, scanned_) is 0x80 or more
+  std::size_t scanned_;
+};
+
+// True when `s` read on its own is whole characters: no lead byte at its end
+// waits for a byte after it. A match of such a text at a character start
+// ends at one, so the scan may go on there as it would character by
+// character.
+bool IsWholeCharacters(std::string_view s) {
+  std::size_t p = 0;
+  while (p < s.size()) p += IsLeadByte(s[p]) ? 2 : 1;
+  return p == s.size();
 }
 
 bool IsBlank(char c) {
@@ -71,12 +119,9 @@ int64_t FindFirst(std::string_view text, std::string_view sought) {
   if (m > n) return -1;
   const char first = FoldByte(sought[0]);
   const char first_upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 0x20) : first;
-  for (std::size_t p = 0; p + m <= n; p = NextCandidate(text, p)) {
-    p = NextStop(text, p, n - m + 1, first, first_upper);
-    if (p + m > n) break;
-    if (FoldByte(text[p]) == first && EqualsFolded(text.data() + p, sought.data(), m)) {
-      return static_cast<int64_t>(p) + 1;
-    }
+  CharStarts starts(text, 0);
+  for (std::size_t p = 0; (p = NextByte(text, p, n - m + 1, first, first_upper)) + m <= n; ++p) {
+    if (EqualsFolded(text.data() + p, sought.data(), m) && starts.IsStart(p)) return static_cast<int64_t>(p) + 1;
   }
   return -1;
 }
@@ -107,36 +152,61 @@ Text RightBytes(std::string_view text, int64_t n) {
 }
 
 bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::string_view new_text,
-                    Text* out) {
-  if (text.empty() || old_text.empty()) return false;
+                    Text* out, std::size_t from) {
+  if (text.empty() || old_text.empty() || old_text.size() > text.size()) return false;
   const std::size_t n = text.size(), m = old_text.size();
   bool replaced = false;
   std::size_t copied = 0;  // text[copied, p) is still to be appended unchanged
-  std::size_t p = 0;
-  while (p + m <= n) {
-    p = NextStop(text, p, n - m + 1, old_text[0], old_text[0]);
-    if (p + m > n) break;
-    // The second byte first: a stop word's leading space is found at every
-    // word, and a call to memcmp for each would cost more than the scan.
-    if (text[p] == old_text[0] && (m == 1 || text[p + 1] == old_text[1]) &&
-        std::memcmp(text.data() + p, old_text.data(), m) == 0) {
-      if (!replaced) {
-        out->clear();
-        out->reserve(n);
-        replaced = true;
+  const auto replace_at = [&](std::size_t p) {
+    if (!replaced) {
+      out->clear();
+      out->reserve(n);
+      replaced = true;
+    }
+    out->append(text, copied, p - copied);
+    out->append(new_text);
+    copied = p + m;
+  };
+  if (IsWholeCharacters(old_text)) {
+    // Every match ends at a character start, where the scan goes on: the
+    // candidates are the text's own character starts throughout.
+    CharStarts starts(text, from);
+    for (std::size_t p = from; (p = NextByte(text, p, n - m + 1, old_text[0], old_text[0])) + m <= n;) {
+      // The second byte first: a stop word's leading space is found at every
+      // word, and a call to memcmp for each would cost more than the rest.
+      if ((m == 1 || text[p + 1] == old_text[1]) && std::memcmp(text.data() + p, old_text.data(), m) == 0 &&
+          starts.IsStart(p)) {
+        replace_at(p);
+        p += m;
+        starts.Restart(p);
+      } else {
+        ++p;
       }
-      out->append(text, copied, p - copied);
-      out->append(new_text);
-      p += m;
-      copied = p;
-    } else {
-      p = NextCandidate(text, p);
+    }
+  } else {
+    // A match ending inside a character: the scan goes on from there, so
+    // its candidates are found character by character.
+    for (std::size_t p = from; p + m <= n;) {
+      if (std::memcmp(text.data() + p, old_text.data(), m) == 0) {
+        replace_at(p);
+        p += m;
+      } else {
+        p = NextCandidate(text, p);
+      }
     }
   }
   if (!replaced) return false;
   // The rest, a lone final lead byte included, is kept as it is.
   out->append(text, copied, n - copied);
   return true;
+}
+
+Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
+  Text spare;
+  for (const ReplacePair& step : steps) {
+    if (ReplaceAllInto(text, step.find, step.replace, &spare)) text.swap(spare);
+  }
+  return text;
 }
 
 Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {

@@ -10,8 +10,10 @@
 #define QILVO_ENGINE_TEXT_TEXT_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qilvo::engine {
 
@@ -68,9 +70,10 @@ Text ReplaceAll(std::string_view text, std::string_view old_text,
 // ReplaceAll into `*out`, reusing its memory: true when something was
 // replaced and `*out` holds the result; false (and `*out` untouched) when
 // `old_text` does not occur, so the caller can keep `text` as it is.
-// `text` must not overlap `*out`.
+// `text` must not overlap `*out`. The scan may begin at byte `from` (0-based),
+// which must be a character start with no occurrence before it.
 bool ReplaceAllInto(std::string_view text, std::string_view old_text,
-                    std::string_view new_text, Text* out);
+                    std::string_view new_text, Text* out, std::size_t from = 0);
 
 // Leading white space, optional sign, digits (and for ParseNumber a point,
 // fraction and exponent); reading stops at the first byte that does not fit.
@@ -97,16 +100,13 @@ struct ReplacePair {
   std::string_view replace;
 };
 
-// Applies ReplaceAll for each pair in order, each to the result of the one
+// Applies ReplaceAll for each step in order, each to the result of the one
 // before. Two buffers take turns, so a long article costs no fresh memory
 // per step, and a step that finds nothing copies nothing.
+Text ApplyReplacements(Text text, std::span<const ReplacePair> steps);
 template <std::size_t N>
 Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
-  Text spare;
-  for (const ReplacePair& step : steps) {
-    if (ReplaceAllInto(text, step.find, step.replace, &spare)) text.swap(spare);
-  }
-  return text;
+  return ApplyReplacements(std::move(text), std::span<const ReplacePair>(steps));
 }
 
 }  // namespace qilvo::engine
