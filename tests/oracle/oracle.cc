@@ -45,6 +45,28 @@ std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter) {
   return members;
 }
 
+Text OracleApplySteps(Text text, std::span<const ReplacePair> steps) {
+  for (const ReplacePair& step : steps) {
+    const std::string_view old_text = step.find;
+    if (text.empty() || old_text.empty()) continue;
+    Text out;
+    std::size_t p = 0;
+    while (p + old_text.size() <= text.size()) {
+      if (text.compare(p, old_text.size(), old_text) == 0) {
+        out += step.replace;
+        p += old_text.size();
+      } else {
+        const std::size_t width = std::min<std::size_t>(IsLeadByte(text[p]) ? 2 : 1, text.size() - p);
+        out.append(text, p, width);
+        p += width;
+      }
+    }
+    out.append(text, p, std::string::npos);
+    text = std::move(out);
+  }
+  return text;
+}
+
 void OracleExtractChineseKeywords(Session& s) {
   Table& table = s.KeywordTable;
   ClearRows(table);

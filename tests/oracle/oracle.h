@@ -22,6 +22,7 @@
 #ifndef QILVO_TESTS_ORACLE_ORACLE_H_
 #define QILVO_TESTS_ORACLE_ORACLE_H_
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,12 @@ namespace qilvo::engine {
 // delimiter is a member only when it is not empty. Empty text: no members.
 // Empty delimiter: the whole text as the one member.
 std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter);
+
+// The steps of a replacement sequence one after another, each a literal
+// character-by-character ReplaceAll: where the old text matches at a
+// candidate, the new text is appended and the walk goes on after the match;
+// elsewhere the character there is appended and the walk goes on after it.
+Text OracleApplySteps(Text text, std::span<const ReplacePair> steps);
 
 // Repeated character runs of 17 down to 2 characters as keywords, literally:
 // sixteen passes over a candidate list, quadratic counting that empties equal
