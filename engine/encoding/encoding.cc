@@ -1,22 +1,20 @@
 // engine/encoding/encoding.cc: UTF-8 <-> GB18030 through ICU.
 //
-// The conversions themselves are ICU's "gb18030" converter, the same table
+// Every code is ICU's "gb18030" converter's (gb18030.h), the same table
 // edition both ways (GB18030-2005 in Debian 12's ICU 72), which gives every
 // Unicode scalar value a code and reads every valid GB18030 sequence back to
-// the value it came from. This file adds what the converter does not give: a
+// the value it came from. This file adds what the mapping does not give: a
 // UTF-8 check that names the first bad byte, the NUL rule, the byte-order
 // mark, the line-break rules, and a replacement character for each byte of
 // engine text that does not start a valid sequence, so that showing a text
 // can never fail and never swallows the bytes after a bad one.
 #include "engine/encoding/encoding.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+#include "engine/encoding/gb18030.h"
 
 namespace qilvo::engine {
 namespace {
@@ -117,60 +115,67 @@ void MakeCrLfLf(std::string& s) {
   s.resize(j);
 }
 
-// One ICU converter, open for the length of one call (a converter holds
-// the state of a conversion and must not be shared between threads).
-class Converter {
- public:
-  explicit Converter(const char* name) : converter_(ucnv_open(name, &status_)) {}
-  ~Converter() {
-    if (converter_) ucnv_close(converter_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool ok() const { return U_SUCCESS(status_) && converter_; }
-  UConverter* get() const { return converter_; }
-
- private:
-  UErrorCode status_ = U_ZERO_ERROR;
-  UConverter* converter_;
-};
-
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
-// Well-formed UTF-8 to GB18030 through a pivot, a piece at a time, so that a
-// huge article is never held a third time in UTF-16. False only when ICU
-// fails, which its complete table does not on well-formed input.
-bool Utf8ToGb18030(std::string_view utf8, std::string* out) {
-  Converter from_utf8("UTF-8"), to_gb18030("gb18030");
-  if (!from_utf8.ok() || !to_gb18030.ok()) return false;
-  // GB18030 takes at most two bytes per UTF-8 byte (a two-byte UTF-8
-  // character may need four), and for Chinese a third fewer.
-  out->resize(std::max<std::size_t>(utf8.size() + utf8.size() / 8, 16));
-  UChar pivot[4096];
-  UChar* pivot_source = pivot;
-  UChar* pivot_target = pivot;
-  const char* source = utf8.data();
-  char* target = out->data();
-  bool reset = true;
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_convertEx(to_gb18030.get(), from_utf8.get(), &target, out->data() + out->size(), &source,
-                   utf8.data() + utf8.size(), pivot, &pivot_source, &pivot_target, pivot + std::size(pivot),
-                   reset, /*flush=*/true, &status);
-    reset = false;
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      const std::size_t used = static_cast<std::size_t>(target - out->data());
-      out->resize(out->size() * 2);
-      target = out->data() + used;
-      continue;
-    }
-    if (U_FAILURE(status)) return false;
-    break;
+// Bytes of the ASCII run at the start of `s`, eight at a time.
+std::size_t AsciiRun(std::string_view s) {
+  std::size_t i = 0;
+  while (i + 8 <= s.size()) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    i += 8;
   }
-  out->resize(static_cast<std::size_t>(target - out->data()));
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Well-formed UTF-8 to GB18030, character by character through ICU's
+// mapping. False only when ICU is missing.
+bool Utf8ToGb18030(std::string_view utf8, std::string* out) {
+  out->clear();
+  out->reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t ascii = AsciiRun(utf8.substr(i));
+    out->append(utf8, i, ascii);
+    i += ascii;
+    if (i == utf8.size()) break;
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (!AppendGb18030(cp, *out)) return false;
+    i += length;
+  }
   return true;
 }
 
@@ -180,70 +185,28 @@ BoundaryError CheckUtf8(std::string_view text) { return CheckUtf8At(text, 0); }
 
 std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
   if (first_bad) *first_bad = std::string_view::npos;
-  if (IsAscii(bytes)) return std::string(bytes);
   std::string utf8;
   utf8.reserve(bytes.size() + bytes.size() / 2);
-  Converter gb18030("gb18030");
-  if (!gb18030.ok()) {
-    // Without a converter only ASCII can be shown as it is.
-    for (const char c : bytes) {
-      if (IsLeadByte(c)) {
-        utf8.append(kReplacementUtf8);
-      } else {
-        utf8.push_back(c);
-      }
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t ascii = AsciiRun(bytes.substr(i));
+    utf8.append(bytes, i, ascii);
+    i += ascii;
+    if (i == bytes.size()) break;
+    uint32_t cp;
+    const std::size_t length = ReadGb18030(bytes.data() + i, bytes.size() - i, &cp);
+    if (length == 0) {
+      // One U+FFFD for the byte that starts no character; reading goes on
+      // at the next byte, so nothing after it is lost.
+      if (first_bad && *first_bad == std::string_view::npos) *first_bad = i;
+      utf8.append(kReplacementUtf8);
+      ++i;
+    } else {
+      AppendUtf8(cp, utf8);
+      i += length;
     }
-    return utf8;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(gb18030.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-
-  // The converter writes UTF-16 into `units`, which is turned into UTF-8 a
-  // buffer at a time. A buffer may end between the two halves of a
-  // surrogate pair; the first half then waits at the front for the second.
-  UChar units[8192];
-  std::size_t carried = 0;
-  const auto flush_units = [&](UChar* end, bool last) {
-    UChar* keep = end;
-    if (!last && end > units && U16_IS_LEAD(end[-1])) --keep;
-    const std::size_t at = utf8.size();
-    utf8.resize(at + 3 * static_cast<std::size_t>(keep - units));  // at most three bytes a unit
-    int32_t written = 0;
-    UErrorCode e = U_ZERO_ERROR;
-    u_strToUTF8WithSub(utf8.data() + at, static_cast<int32_t>(utf8.size() - at), &written, units,
-                       static_cast<int32_t>(keep - units), 0xFFFD, nullptr, &e);
-    utf8.resize(at + static_cast<std::size_t>(written));
-    carried = static_cast<std::size_t>(end - keep);
-    if (carried) units[0] = *keep;
-  };
-  const char* source = bytes.data();
-  const char* const limit = bytes.data() + bytes.size();
-  while (source < limit) {
-    UChar* target = units + carried;
-    status = U_ZERO_ERROR;
-    ucnv_toUnicode(gb18030.get(), &target, units + std::size(units), &source, limit, nullptr, /*flush=*/true,
-                   &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      flush_units(target, false);
-      continue;
-    }
-    flush_units(target, true);
-    if (U_SUCCESS(status)) continue;
-    // The converter stopped behind the bytes it could not read: one U+FFFD
-    // for their first byte, and reading starts again right after it.
-    char invalid[32];
-    int8_t invalid_length = sizeof invalid;
-    UErrorCode e = U_ZERO_ERROR;
-    ucnv_getInvalidChars(gb18030.get(), invalid, &invalid_length, &e);
-    const char* bad = std::max(source - (U_SUCCESS(e) ? invalid_length : 1), bytes.data());
-    if (first_bad && *first_bad == std::string_view::npos) *first_bad = static_cast<std::size_t>(bad - bytes.data());
-    utf8.append(kReplacementUtf8);
-    source = bad + 1;
-    ucnv_reset(gb18030.get());
   }
   return utf8;
 }
-
 
 BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   out->clear();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,12 +75,6 @@ constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
 // itself is cheap, but calling it per character would still show.
 constexpr uint32_t kPumpEvery = 1024;
 
-struct RunCount {
-  std::string_view run;
-  int64_t count = 0;
-  int64_t keyword = -1;  // order among this pass's keywords, -1 if none
-};
-
 Text FoldCaseCopy(std::string_view text) {
   Text out(text);
   for (char& c : out) {
@@ -89,133 +83,381 @@ Text FoldCaseCopy(std::string_view text) {
   return out;
 }
 
-// Saturating counters indexed by a run's hash: a run whose counter stays
-// below three cannot be a keyword, so only the few runs that may repeat
-// enter the exact table. On long runs nearly every run is unique, and this
-// keeps the exact table, and the memory of a huge article, small.
+// Runs are hashed as they roll past: a polynomial over the characters' codes
+// (one byte, or 0x10000 plus two bytes: every character its own code), kept
+// up to date by adding the character that enters and taking out the one that
+// leaves, so a run of 17 characters costs no more than a run of 2.
+constexpr uint64_t kBase = 0x9E3779B97F4A7C15ull;
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 31;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
+
+// Calls fn(p, begin, end, hash) for each run of `k` characters of `chars`
+// that starts at entry p <= `last` and holds no space, in order; [begin, end)
+// are its bytes in chars.text().
+template <typename Fn>
+void ForEachRun(const CharList& chars, int k, int64_t last, Fn fn) {
+  const std::string_view text = chars.text();
+  uint64_t leaving_weight = 1;  // kBase to the power k
+  for (int i = 0; i < k; ++i) leaving_weight *= kBase;
+  uint32_t starts[32];
+  uint32_t codes[32];
+  uint64_t hash = 0;
+  int64_t last_space = -1;
+  std::size_t pos = 0;
+  for (int64_t i = 0; pos < text.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    const bool wide = b0 >= 0x80 && pos + 1 < text.size();
+    const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
+    if (code == ' ') last_space = i;
+    starts[i & 31] = static_cast<uint32_t>(pos);
+    codes[i & 31] = code;
+    hash = hash * kBase + code;
+    if (i >= k) hash -= codes[(i - k) & 31] * leaving_weight;
+    pos += wide ? 2 : 1;
+    const int64_t p = i - k + 1;
+    if (p < 0) continue;
+    if (p > last) break;
+    if (last_space < p) fn(p, starts[p & 31], static_cast<uint32_t>(pos), hash);
+  }
+}
+
+// Stretches of the text that can hold a keyword. A run that occurs three
+// times has each of its pieces of L characters occur three times too, so a
+// keyword lies wholly within a stretch where every piece of L characters in
+// a row may occur three times. Pieces are counted once, with saturating
+// counters (a count may come out too high, never too low), at L = 2, 4 and
+// 8; a pass over runs of k characters looks only inside the stretches of
+// the largest L up to k. In news text long pieces seldom repeat, so the long
+// passes have next to nothing to look at. Blanking a keyword only cuts the
+// stretches: what a blanked run leaves on either side keeps its pieces.
+struct Stretch {
+  uint32_t first;  // entry of its first character
+  uint32_t byte;   // where that character starts in the text
+  uint32_t chars;
+};
+
+constexpr int kStretchLevels[] = {2, 4, 8};
+constexpr int kLevelCount = static_cast<int>(std::size(kStretchLevels));
+
+int LevelFor(int k) {
+  int level = 0;
+  while (level + 1 < kLevelCount && kStretchLevels[level + 1] <= k) ++level;
+  return level;
+}
+
+std::vector<Stretch> FindStretches(const CharList& chars, int length, std::vector<uint8_t>& counters) {
+  const int64_t n = static_cast<int64_t>(chars.size());
+  std::vector<Stretch> stretches;
+  if (n < length) return stretches;
+  std::size_t size = 1 << 12;
+  while (size < 2 * static_cast<std::size_t>(n) && size < (std::size_t{1} << 27)) size *= 2;
+  counters.assign(size, 0);
+  const std::size_t mask = size - 1;
+  ForEachRun(chars, length, n - length, [&](int64_t, uint32_t, uint32_t, uint64_t hash) {
+    uint8_t& c = counters[Mix(hash) & mask];
+    if (c < kMinCount) ++c;
+  });
+  int64_t last_good = -2;
+  ForEachRun(chars, length, n - length, [&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
+    if (counters[Mix(hash) & mask] < kMinCount) return;
+    if (p == last_good + 1) {
+      ++stretches.back().chars;
+    } else {
+      stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
+    }
+    last_good = p;
+  });
+  return stretches;
+}
+
+// Calls fn(p, begin, end, hash) for each run of `k` characters that starts
+// at entry p <= `last` inside one of `stretches`, in order.
+template <typename Fn>
+void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, int k, int64_t last, Fn fn) {
+  const std::string_view text = chars.text();
+  uint64_t leaving_weight = 1;
+  for (int i = 0; i < k; ++i) leaving_weight *= kBase;
+  uint32_t starts[32];
+  uint32_t codes[32];
+  for (const Stretch& stretch : stretches) {
+    if (stretch.first > last) break;
+    if (static_cast<int>(stretch.chars) < k) continue;
+    uint64_t hash = 0;
+    std::size_t pos = stretch.byte;
+    for (int64_t j = 0; j < stretch.chars; ++j) {
+      const auto b0 = static_cast<unsigned char>(text[pos]);
+      const bool wide = b0 >= 0x80 && pos + 1 < text.size();
+      const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
+      starts[j & 31] = static_cast<uint32_t>(pos);
+      codes[j & 31] = code;
+      hash = hash * kBase + code;
+      if (j >= k) hash -= codes[(j - k) & 31] * leaving_weight;
+      pos += wide ? 2 : 1;
+      const int64_t p = static_cast<int64_t>(stretch.first) + j - k + 1;
+      if (j + 1 < k) continue;
+      if (p > last) break;
+      fn(p, starts[(j - k + 1) & 31], static_cast<uint32_t>(pos), hash);
+    }
+  }
+}
+
+// The stretches of the text that blanking at `blanks` (entry, bytes of the
+// blanked run) leaves: the pieces of each old stretch between blanked runs,
+// at their new places once each run of `k` entries is one space.
+std::vector<Stretch> CutStretches(const std::vector<Stretch>& old, const CharList& chars,
+                                  const std::vector<std::pair<uint32_t, uint32_t>>& blanks, int k, int length) {
+  std::vector<Stretch> cut;
+  std::size_t b = 0;              // blanked runs before the current entry
+  uint64_t bytes_removed = 0;     // by those runs, each now one byte
+  const auto keep = [&](uint32_t from, uint32_t to) {  // old entries [from, to), none blanked
+    if (to - from < static_cast<uint32_t>(length)) return;
+    cut.push_back({static_cast<uint32_t>(from - b * (k - 1)), static_cast<uint32_t>(chars.start(from) - bytes_removed),
+                   to - from});
+  };
+  for (const Stretch& s : old) {
+    uint32_t from = s.first;
+    const uint32_t end = s.first + s.chars;
+    while (from < end) {
+      while (b < blanks.size() && blanks[b].first + k <= from) {
+        bytes_removed += blanks[b].second - 1;
+        ++b;
+      }
+      if (b < blanks.size() && blanks[b].first < end) {
+        if (blanks[b].first > from) keep(from, blanks[b].first);
+        from = std::max(from, blanks[b].first + static_cast<uint32_t>(k));
+      } else {
+        keep(from, end);
+        from = end;
+      }
+    }
+  }
+  return cut;
+}
+
+// Two-bit saturating counters indexed by a run's hash: a run whose counter
+// stays below three cannot be a keyword, so only the few runs that may
+// repeat enter the exact table. On long runs nearly every run is unique, and
+// this keeps the exact table, and the memory of a huge article, small.
 class RepeatFilter {
  public:
-  explicit RepeatFilter(std::size_t runs) {
-    std::size_t size = 64;
+  void Reset(std::size_t runs) {
+    std::size_t size = 256;
     while (size < 2 * runs) size *= 2;
-    counters_.assign(size, 0);
+    counters_.assign(size / 4, 0);
     mask_ = size - 1;
   }
-  void Add(std::size_t hash) {
-    uint8_t& c = counters_[hash & mask_];
-    if (c < kMinCount) ++c;
+  void Add(uint64_t hash) {
+    const std::size_t i = (hash >> 7) & mask_;
+    uint8_t& byte = counters_[i >> 2];
+    const unsigned shift = (i & 3) * 2;
+    if (((byte >> shift) & 3) < kMinCount) byte = static_cast<uint8_t>(byte + (1u << shift));
   }
-  bool MayRepeat(std::size_t hash) const { return counters_[hash & mask_] >= kMinCount; }
+  bool MayRepeat(uint64_t hash) const {
+    const std::size_t i = (hash >> 7) & mask_;
+    return ((counters_[i >> 2] >> ((i & 3) * 2)) & 3) >= kMinCount;
+  }
 
  private:
   std::vector<uint8_t> counters_;
   std::size_t mask_ = 0;
 };
 
-// One pass over runs of `k` characters: counts, enters and blanks.
-void RunPass(Session& s, int k) {
+// The runs that may repeat, counted exactly: an open-addressing table of
+// runs by hash, each entry checked byte for byte.
+struct RunCount {
+  uint64_t hash;
+  uint32_t begin, length;  // bytes in the text
+  uint32_t first;          // entry where it first stands
+  uint32_t count;
+  int32_t keyword;         // its place among this pass's keywords, -1 if none
+};
+
+class RunTable {
+ public:
+  void Reset(std::string_view text) {
+    text_ = text;
+    slots_.assign(64, kEmpty);
+    runs_.clear();
+  }
+  // The run at [begin, end), entered at entry `p` if it is new.
+  RunCount& Enter(uint64_t hash, uint32_t begin, uint32_t end, uint32_t p) {
+    if (2 * (runs_.size() + 1) > slots_.size()) Grow();
+    uint32_t& slot = Probe(hash, begin, end);
+    if (slot == kEmpty) {
+      slot = static_cast<uint32_t>(runs_.size());
+      runs_.push_back({hash, begin, end - begin, p, 0, -1});
+    }
+    return runs_[slot];
+  }
+  const RunCount* Find(uint64_t hash, uint32_t begin, uint32_t end) const {
+    const uint32_t slot = const_cast<RunTable*>(this)->Probe(hash, begin, end);
+    return slot == kEmpty ? nullptr : &runs_[slot];
+  }
+  std::vector<RunCount>& runs() { return runs_; }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+
+  uint32_t& Probe(uint64_t hash, uint32_t begin, uint32_t end) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Mix(hash) & mask;; i = (i + 1) & mask) {
+      uint32_t& slot = slots_[i];
+      if (slot == kEmpty) return slot;
+      const RunCount& r = runs_[slot];
+      if (r.hash == hash && r.length == end - begin &&
+          std::memcmp(text_.data() + r.begin, text_.data() + begin, r.length) == 0) {
+        return slot;
+      }
+    }
+  }
+  void Grow() {
+    slots_.assign(slots_.size() * 2, kEmpty);
+    const std::size_t mask = slots_.size() - 1;
+    for (uint32_t r = 0; r < runs_.size(); ++r) {
+      std::size_t i = Mix(runs_[r].hash) & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = r;
+    }
+  }
+
+  std::string_view text_;
+  std::vector<uint32_t> slots_;
+  std::vector<RunCount> runs_;
+};
+
+// Bits over the entries of the character list.
+class Bits {
+ public:
+  void Reset(std::size_t n) { words_.assign(n / 64 + 1, 0); }
+  bool Get(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+  void Set(std::size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+  bool AnyIn(std::size_t begin, std::size_t end) const {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (Get(i)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
+// Memory the sixteen passes of one extraction share.
+struct PassScratch {
+  RepeatFilter filter;
+  RunTable table;
+  std::vector<uint32_t> keyword_runs;
+  std::vector<std::pair<uint32_t, uint32_t>> occurrences;  // keyword, entry
+  std::vector<std::pair<uint32_t, uint32_t>> sorted;
+  std::vector<std::pair<uint32_t, uint32_t>> blanks;  // entry, bytes of each blanked run
+  Bits blanked, blank_starts;
+  std::vector<Stretch> stretches[kLevelCount];
+};
+
+// One pass over runs of `k` characters: counts, enters and blanks. Returns
+// whether it blanked anything, leaving the text in CharArray.
+bool RunPass(Session& s, int k, PassScratch& scratch) {
   const CharList& chars = s.CharArray;
   const std::string_view text = chars.text();
   const int64_t n = static_cast<int64_t>(chars.size());
-  const int64_t starts = n - k;  // candidate start positions 0 .. n-k-1
-  if (starts < 1) return;
-
-  // Characters free of spaces from each entry on (saturating), so that runs
-  // containing a space are skipped without looking at them.
-  std::vector<uint8_t> free_from(static_cast<std::size_t>(n) + 1, 0);
-  for (int64_t i = n - 1; i >= 0; --i) {
-    free_from[i] = chars[i] == " " ? 0 : static_cast<uint8_t>(std::min(free_from[i + 1] + 1, 255));
-  }
-  const auto is_run = [&](int64_t p) { return free_from[p] >= k; };
-  const auto run_at = [&](int64_t p) {
-    const uint32_t begin = chars.start(p);
-    const uint32_t end = p + k < n ? chars.start(p + k) : static_cast<uint32_t>(text.size());
-    return text.substr(begin, end - begin);
-  };
-  const std::hash<std::string_view> hash;
+  if (n - k < 1) return false;  // candidate starts are 0 .. n-k-1
 
   // The last candidate counts for nothing: only candidates before it count.
-  int64_t last_candidate = -1;
-  for (int64_t p = starts - 1; p >= 0 && last_candidate < 0; --p) {
-    if (is_run(p)) last_candidate = p;
+  int64_t last_candidate = n - k - 1;
+  for (int64_t i = n - 2; i >= 0 && i >= last_candidate; --i) {
+    if (chars[i] == " ") last_candidate = i - k;  // no run may hold entry i
   }
-  if (last_candidate < 0) return;
+  if (last_candidate < 0) return false;
 
   // 1. Count the candidates before the last in one sweep, exactly for the
-  //    runs that may repeat; runs are numbered in order of first occurrence.
-  RepeatFilter filter(static_cast<std::size_t>(last_candidate));
-  for (int64_t p = 0; p < last_candidate; ++p) {
-    if (is_run(p)) filter.Add(hash(run_at(p)));
-  }
-  std::unordered_map<std::string_view, uint32_t> index;
-  std::vector<RunCount> runs;
-  for (int64_t p = 0; p < last_candidate; ++p) {
+  //    runs that may repeat.
+  const std::vector<Stretch>& stretches = scratch.stretches[LevelFor(k)];
+  RepeatFilter& filter = scratch.filter;
+  filter.Reset(static_cast<std::size_t>(last_candidate));
+  ForEachRunIn(chars, stretches, k, last_candidate - 1,
+               [&](int64_t, uint32_t, uint32_t, uint64_t hash) { filter.Add(hash); });
+  RunTable& table = scratch.table;
+  table.Reset(text);
+  ForEachRunIn(chars, stretches, k, last_candidate - 1, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
     if ((p & (kPumpEvery - 1)) == 0) s.PumpEvents();
-    if (!is_run(p)) continue;
-    const std::string_view run = run_at(p);
-    if (!filter.MayRepeat(hash(run))) continue;
-    auto [it, fresh] = index.try_emplace(run, static_cast<uint32_t>(runs.size()));
-    if (fresh) runs.push_back({run, 0, -1});
-    ++runs[it->second].count;
-  }
+    if (filter.MayRepeat(hash)) ++table.Enter(hash, begin, end, static_cast<uint32_t>(p)).count;
+  });
 
   // 2. Enter the keywords in order of first occurrence.
-  uint32_t keywords = 0;
-  for (RunCount& r : runs) {
-    if (r.count < kMinCount) continue;
-    r.keyword = keywords++;
-    const int64_t row = AppendRow(s.KeywordTable, Text(r.run));
+  std::vector<uint32_t>& keyword_runs = scratch.keyword_runs;
+  keyword_runs.clear();
+  for (uint32_t r = 0; r < table.runs().size(); ++r) {
+    if (table.runs()[r].count >= kMinCount) keyword_runs.push_back(r);
+  }
+  if (keyword_runs.empty()) return false;
+  std::sort(keyword_runs.begin(), keyword_runs.end(),
+            [&](uint32_t a, uint32_t b) { return table.runs()[a].first < table.runs()[b].first; });
+  for (std::size_t kw = 0; kw < keyword_runs.size(); ++kw) {
+    RunCount& r = table.runs()[keyword_runs[kw]];
+    r.keyword = static_cast<int32_t>(kw);
+    const int64_t row = AppendRow(s.KeywordTable, Text(text.substr(r.begin, r.length)));
     SetCount(s.KeywordTable, row, kKeywordWeight, r.count);
     s.PumpEvents();
   }
-  if (keywords == 0) return;
 
-  // 3. Blank them. The occurrences are the windows equal to a keyword, the
-  //    last candidate and the final window (which the text search covers
+  // 3. Blank them. The occurrences are the runs equal to a keyword, the
+  //    last candidate and the final run (which the text search covers
   //    though no candidate does) included, grouped by keyword in the order
   //    the keywords were found and left to right within each.
-  std::vector<std::pair<uint32_t, uint32_t>> occurrences;  // keyword, start
-  for (int64_t p = 0; p <= n - k; ++p) {
-    if (!is_run(p)) continue;
-    const std::string_view run = run_at(p);
-    if (p < last_candidate && !filter.MayRepeat(hash(run))) continue;
-    const auto it = index.find(run);
-    if (it != index.end() && runs[it->second].keyword >= 0) {
-      occurrences.emplace_back(static_cast<uint32_t>(runs[it->second].keyword),
-                               static_cast<uint32_t>(p));
-    }
-  }
-  std::stable_sort(occurrences.begin(), occurrences.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<std::pair<uint32_t, uint32_t>>& occurrences = scratch.occurrences;
+  occurrences.clear();
+  std::vector<uint32_t> per_keyword(keyword_runs.size() + 1, 0);
+  ForEachRunIn(chars, stretches, k, n - k, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
+    if (p < last_candidate && !filter.MayRepeat(hash)) return;
+    const RunCount* r = table.Find(hash, begin, end);
+    if (r == nullptr || r->keyword < 0) return;
+    occurrences.emplace_back(static_cast<uint32_t>(r->keyword), static_cast<uint32_t>(p));
+    ++per_keyword[r->keyword + 1];
+  });
+  for (std::size_t kw = 1; kw < per_keyword.size(); ++kw) per_keyword[kw] += per_keyword[kw - 1];
+  std::vector<std::pair<uint32_t, uint32_t>>& sorted = scratch.sorted;
+  sorted.resize(occurrences.size());
+  for (const auto& occurrence : occurrences) sorted[per_keyword[occurrence.first]++] = occurrence;
 
-  constexpr uint8_t kBlanked = 1, kBlankStart = 2;
-  std::vector<uint8_t> marks(static_cast<std::size_t>(n), 0);
+  Bits& blanked = scratch.blanked;
+  Bits& blank_starts = scratch.blank_starts;
+  blanked.Reset(static_cast<std::size_t>(n));
+  blank_starts.Reset(static_cast<std::size_t>(n));
   uint32_t keyword = UINT32_MAX;
   int64_t resume = 0;  // the text search goes on after its own match
-  for (const auto& [kw, p] : occurrences) {
+  for (const auto& [kw, p] : sorted) {
     if (kw != keyword) keyword = kw, resume = 0;
-    if (p < resume) continue;
-    const auto window = marks.begin() + p;
-    if (std::any_of(window, window + k, [](uint8_t m) { return m & kBlanked; })) {
-      continue;  // destroyed by a keyword blanked before
-    }
-    std::fill(window, window + k, kBlanked);
-    *window |= kBlankStart;
+    if (p < resume || blanked.AnyIn(p, p + k)) continue;  // destroyed by a keyword blanked before
+    for (uint32_t i = p; i < p + static_cast<uint32_t>(k); ++i) blanked.Set(i);
+    blank_starts.Set(p);
     resume = p + k;
   }
+  std::vector<std::pair<uint32_t, uint32_t>>& blanks = scratch.blanks;
+  blanks.clear();
+  // The kept stretches between blanked runs are copied whole.
   Text rebuilt;
   rebuilt.reserve(text.size());
-  for (int64_t p = 0; p < n;) {
-    if (marks[p] & kBlankStart) {
-      rebuilt += ' ';
-      p += k;
-    } else {
-      rebuilt += chars[p];
-      ++p;
-    }
+  uint32_t copied = 0;  // bytes of the text taken over so far
+  for (int64_t i = 0; i < n; ++i) {
+    if (!blank_starts.Get(static_cast<std::size_t>(i))) continue;
+    const uint32_t begin = chars.start(i);
+    const uint32_t end = i + k < n ? chars.start(i + k) : static_cast<uint32_t>(text.size());
+    rebuilt.append(text, copied, begin - copied);
+    rebuilt += ' ';
+    blanks.emplace_back(static_cast<uint32_t>(i), end - begin);
+    copied = end;
+    i += k - 1;
   }
-  s.WorkText = std::move(rebuilt);
-  BuildCharArray(s);
+  rebuilt.append(text, copied, text.size() - copied);
+  for (int level = 0; level < kLevelCount; ++level) {
+    scratch.stretches[level] = CutStretches(scratch.stretches[level], chars, blanks, k, kStretchLevels[level]);
+  }
+  s.CharArray.Build(std::move(rebuilt));
+  return true;
 }
 
 // Every keyword hands the weights of the keywords containing it to itself,
@@ -297,15 +539,24 @@ void BuildCharArray(Session& s) { s.CharArray.Build(s.WorkText); }
 void ExtractChineseKeywords(Session& s) {
   ClearRows(s.KeywordTable);
   int64_t last_pass_chars = 0;
+  PassScratch scratch;
+  {
+    std::vector<uint8_t> counters;
+    for (int level = 0; level < kLevelCount; ++level) {
+      scratch.stretches[level] = FindStretches(s.CharArray, kStretchLevels[level], counters);
+    }
+  }
+  bool blanked = false;  // the passes blank in CharArray; WorkText follows at the end
   for (int pass = 1; pass <= kPasses; ++pass) {
     const int k = kLongestRun + 1 - pass;
     if (pass == kPasses) last_pass_chars = static_cast<int64_t>(s.CharArray.size());
-    RunPass(s, k);
+    blanked |= RunPass(s, k, scratch);
     // Progress: 6%, 12%, ... 100%.
     const int percent = IntFloor(static_cast<double>(pass) / kPasses * 100);
     s.fields.Replace(Field::kStatusLabel, NumberToText(percent) + "%");
     s.PumpEvents();
   }
+  if (blanked) s.WorkText = s.CharArray.text();
 
   MergeNestedKeywords(s);
   // Keywords swallowed by the merge, and list-like ones, are dropped.

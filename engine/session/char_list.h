@@ -12,26 +12,39 @@ namespace qilvo::engine {
 
 // The characters of a text, each a one- or two-byte view into the copy of
 // the text the list was built from (a lone final lead byte is an entry of
-// its own). Holding offsets instead of one string per character keeps a
-// 100 MB article's list at four bytes a character.
+// its own). Entry i is found in constant time from a block of 64 entries:
+// where the block starts, and which of its entries take two bytes. That is
+// a fifth of a byte an entry, so the list of a 100 MB article is small.
 class CharList {
  public:
   // Rebuilds the list from `text`, character by character from byte 1.
-  void Build(std::string_view text);
-  std::size_t size() const { return starts_.size(); }
-  bool empty() const { return starts_.empty(); }
-  std::string_view operator[](std::size_t i) const {
-    const uint32_t begin = starts_[i];
-    const uint32_t end = i + 1 < starts_.size() ? starts_[i + 1] : static_cast<uint32_t>(text_.size());
-    return std::string_view(text_).substr(begin, end - begin);
-  }
-  // The text the list was built from, and the 0-based byte where entry i starts.
+  void Build(Text text);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::string_view operator[](std::size_t i) const { return std::string_view(text_).substr(start(i), width(i)); }
+  // The text the list was built from.
   const Text& text() const { return text_; }
-  uint32_t start(std::size_t i) const { return starts_[i]; }
+  // The 0-based byte where entry i starts, and its bytes.
+  uint32_t start(std::size_t i) const {
+    const unsigned r = static_cast<unsigned>(i & 63);
+    return first_[i >> 6] + r + Ones(wide_[i >> 6] & ((uint64_t{1} << r) - 1));
+  }
+  unsigned width(std::size_t i) const { return 1 + static_cast<unsigned>((wide_[i >> 6] >> (i & 63)) & 1); }
 
  private:
+  // Set bits of `x`, without the call the compiler makes for a processor it
+  // cannot assume has an instruction for it.
+  static uint32_t Ones(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+  }
+
   Text text_;
-  std::vector<uint32_t> starts_;
+  std::size_t count_ = 0;
+  std::vector<uint32_t> first_;  // byte where each block's first entry starts
+  std::vector<uint64_t> wide_;   // bit j: entry j of the block takes two bytes
 };
 
 }  // namespace qilvo::engine

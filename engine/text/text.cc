@@ -1,5 +1,9 @@
 #include "engine/text/text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -33,19 +37,35 @@ uint64_t Load8(const char* p) {
   return word;
 }
 
-// First position in [p, end) whose byte is `a` or `b`, or `end`; eight bytes
-// are looked at a time.
-std::size_t NextByte(std::string_view text, std::size_t p, std::size_t end, char a, char b) {
-  const uint64_t pattern_a = kOnes * static_cast<unsigned char>(a);
-  const uint64_t pattern_b = kOnes * static_cast<unsigned char>(b);
-  const auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  while (p + 8 <= end) {
-    const uint64_t word = Load8(text.data() + p);
-    if (has_zero_byte(word ^ pattern_a) || has_zero_byte(word ^ pattern_b)) break;
-    p += 8;
+// First position q in [p, end) where a sought text may start: its byte is
+// `a` or `b`, and with `pair`, the byte after it is `c` or `d` (the text must
+// then have a byte after `end` - 1). Sixteen positions are looked at a time
+// where the processor allows, else eight; looking at two bytes, not one,
+// keeps a frequent first byte (a space, a full-width mark) from stopping the
+// scan at every turn.
+std::size_t NextCandidate2(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
+                           char d) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
+  const char* const data = text.data();
+  // Both loads stay inside the text: q + 16 <= end and, with `pair`, the
+  // byte at end is still text.
+  while (p + 16 <= end && (!pair || p + 17 <= text.size())) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(first, va), _mm_cmpeq_epi8(first, vb));
+    if (pair) {
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
+      hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(second, vc), _mm_cmpeq_epi8(second, vd)));
+    }
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    p += 16;
   }
-  while (p < end && text[p] != a && text[p] != b) ++p;
-  return p;
+#endif
+  for (; p < end; ++p) {
+    if ((text[p] == a || text[p] == b) && (!pair || text[p + 1] == c || text[p + 1] == d)) return p;
+  }
+  return end;
 }
 
 // Tells which positions are character starts, asked in increasing order,
@@ -119,8 +139,11 @@ int64_t FindFirst(std::string_view text, std::string_view sought) {
   if (m > n) return -1;
   const char first = FoldByte(sought[0]);
   const char first_upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 0x20) : first;
+  const char second = m > 1 ? FoldByte(sought[1]) : '\0';
+  const char second_upper = (second >= 'a' && second <= 'z') ? static_cast<char>(second - 0x20) : second;
   CharStarts starts(text, 0);
-  for (std::size_t p = 0; (p = NextByte(text, p, n - m + 1, first, first_upper)) + m <= n; ++p) {
+  for (std::size_t p = 0; (p = NextCandidate2(text, p, n - m + 1, first, first_upper, m > 1, second, second_upper)) + m <= n;
+       ++p) {
     if (EqualsFolded(text.data() + p, sought.data(), m) && starts.IsStart(p)) return static_cast<int64_t>(p) + 1;
   }
   return -1;
@@ -171,11 +194,10 @@ bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::strin
     // Every match ends at a character start, where the scan goes on: the
     // candidates are the text's own character starts throughout.
     CharStarts starts(text, from);
-    for (std::size_t p = from; (p = NextByte(text, p, n - m + 1, old_text[0], old_text[0])) + m <= n;) {
-      // The second byte first: a stop word's leading space is found at every
-      // word, and a call to memcmp for each would cost more than the rest.
-      if ((m == 1 || text[p + 1] == old_text[1]) && std::memcmp(text.data() + p, old_text.data(), m) == 0 &&
-          starts.IsStart(p)) {
+    const char second = m > 1 ? old_text[1] : '\0';
+    for (std::size_t p = from;
+         (p = NextCandidate2(text, p, n - m + 1, old_text[0], old_text[0], m > 1, second, second)) + m <= n;) {
+      if (std::memcmp(text.data() + p, old_text.data(), m) == 0 && starts.IsStart(p)) {
         replace_at(p);
         p += m;
         starts.Restart(p);

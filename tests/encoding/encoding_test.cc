@@ -2,10 +2,16 @@
 #include "engine/encoding/encoding.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
+
+#include "tests/testing/testing.h"
 
 namespace qilvo::engine {
 namespace {
@@ -324,6 +330,88 @@ TEST(EncodingTest, LargeTextsConvertWhole) {
   const std::string shown = ToUtf8(junk);
   ASSERT_EQ(shown.size(), 300000u);
   EXPECT_EQ(shown.substr(shown.size() - 3), kReplacement);
+}
+
+// ---------------------------------------------------------------------------
+// Against ICU's converter used whole, as a stream: the conversions ask ICU
+// one character at a time and remember the answers, and must give exactly
+// what the stream gives.
+
+// GB18030 bytes through one ICU stream, a byte that starts no character
+// becoming one U+FFFD with reading going on at the next byte.
+std::string StreamDecode(std::string_view bytes) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* c = ucnv_open("gb18030", &status);
+  ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::u16string units;
+  const char* source = bytes.data();
+  const char* const limit = bytes.data() + bytes.size();
+  while (source < limit) {
+    UChar buffer[256];
+    UChar* target = buffer;
+    status = U_ZERO_ERROR;
+    ucnv_toUnicode(c, &target, buffer + 256, &source, limit, nullptr, true, &status);
+    units.append(buffer, target);
+    if (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) continue;
+    char invalid[32];
+    int8_t length = sizeof invalid;
+    UErrorCode e = U_ZERO_ERROR;
+    ucnv_getInvalidChars(c, invalid, &length, &e);
+    units += u'\uFFFD';
+    source = std::max(source - length, bytes.data()) + 1;
+    ucnv_reset(c);
+  }
+  ucnv_close(c);
+  std::string utf8(units.size() * 3, '\0');
+  int32_t written = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &written, units.data(),
+              static_cast<int32_t>(units.size()), &status);
+  utf8.resize(static_cast<std::size_t>(written));
+  return utf8;
+}
+
+TEST(EncodingTest, DecodingAgreesWithTheIcuStream) {
+  // Bytes over the ranges that matter: ASCII, the lead bytes' edges, the
+  // digits of four-byte codes, and trail bytes of every kind.
+  const unsigned char kBytes[] = {'a', ' ', '0', '9', 0x30, 0x39, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0x82, 0x84, 0x90,
+                                  0xA1, 0xA3, 0xB5, 0xC4, 0xD6, 0xE3, 0xFE, 0xFF, 0x20};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    const int n = static_cast<int>(rng() % 24);
+    for (int k = 0; k < n; ++k) bytes += static_cast<char>(kBytes[rng() % std::size(kBytes)]);
+    ASSERT_EQ(ToUtf8(bytes), StreamDecode(bytes)) << testing::Hex(bytes);
+  }
+}
+
+TEST(EncodingTest, EncodingAgreesWithTheIcuStream) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* c = ucnv_open("gb18030", &status);
+  std::mt19937 rng(11);
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string units;
+    std::string utf8;
+    for (int k = 0; k < 12; ++k) {
+      uint32_t cp = rng() % 4 == 0 ? 0x10000 + rng() % 0x100000 : 0x80 + rng() % 0xFF80;
+      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0x4E2D;
+      if (cp >= 0x10000) {
+        units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        units += static_cast<char16_t>(cp);
+      }
+      utf8 += Utf8Of(cp);
+    }
+    std::string want(units.size() * 4, '\0');
+    status = U_ZERO_ERROR;
+    want.resize(static_cast<std::size_t>(
+        ucnv_fromUChars(c, want.data(), static_cast<int32_t>(want.size()), units.data(),
+                        static_cast<int32_t>(units.size()), &status)));
+    ASSERT_TRUE(U_SUCCESS(status));
+    ASSERT_EQ(In(utf8), want) << utf8;
+  }
+  ucnv_close(c);
 }
 
 }  // namespace
