@@ -10,6 +10,10 @@
 // can never fail and never swallows the bytes after a bad one.
 #include "engine/encoding/encoding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -34,10 +38,30 @@ BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
 // its first byte: a stray continuation byte, a lead byte that cannot start a
 // sequence (C0, C1, F5-FF), a sequence cut short by a wrong byte or by the
 // end of the text, an overlong form, a surrogate, or a value above U+10FFFF.
+// Bytes from `i` on, in steps of sixteen, before the first chunk that holds
+// one of `a`, `b` (or, with `high`, a byte of 0x80 or more): what a scan
+// for those may skip.
+std::size_t PlainRun(std::string_view s, std::size_t i, char a, char b, bool high) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+  const __m128i high_bits = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
+  while (i + 16 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_and_si128(v, high_bits), _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+    if (_mm_movemask_epi8(hit) != 0) break;
+    i += 16;
+  }
+#endif
+  return i;
+}
+
 BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
+    i = PlainRun(s, i, '\0', '\0', true);
+    if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       if (c == 0) return ErrorAt(BoundaryError::Kind::kNulByte, base + i);
@@ -74,35 +98,38 @@ BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
 }
 
 // Makes every line break CR LF: a lone LF gains a CR before it, a lone CR an
-// LF after it. Works in place: the growth is counted first, then the text is
-// rewritten from the back, so a large article is not copied again.
+// LF after it. The breaks are counted first, so a text that has CR LF
+// throughout is left as it is.
 void MakeBreaksCrLf(std::string& s) {
   const std::size_t n = s.size();
   std::size_t extra = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    i = PlainRun(s, i, '\r', '\n', false);
+    if (i >= n) break;
     if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) ++extra;
     if (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n')) ++extra;
   }
   if (extra == 0) return;
-  s.resize(n + extra);
-  // i reads the old text, j writes the new one; j - i is the growth still to
-  // come, so writes never reach a byte that has not been read yet.
-  std::size_t i = n;
-  std::size_t j = n + extra;
-  while (i > 0 && j > i) {
-    const char c = s[--i];
-    if (c == '\n') {
-      s[--j] = '\n';
-      s[--j] = '\r';
-      if (i > 0 && s[i - 1] == '\r') --i;  // the CR of a CR LF pair
-    } else if (c == '\r') {
-      // A CR before an LF was taken with its LF above, so this one is lone.
-      s[--j] = '\n';
-      s[--j] = '\r';
-    } else {
-      s[--j] = c;
+  // A new text: the old one is read once, its stretches without a line
+  // break copied whole.
+  std::string out;
+  out.reserve(n + extra);
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    i = PlainRun(s, i, '\r', '\n', false);
+    if (i >= n) break;
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) {
+      out.append(s, copied, i - copied);
+      out += "\r\n";
+      copied = i + 1;
+    } else if (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n')) {
+      out.append(s, copied, i - copied);
+      out += "\r\n";
+      copied = i + 1;
     }
   }
+  out.append(s, copied, n - copied);
+  s = std::move(out);
 }
 
 // Makes every CR LF a lone LF, in place. Lone CRs and LFs stay.

@@ -149,31 +149,6 @@ int LevelFor(int k) {
   return level;
 }
 
-std::vector<Stretch> FindStretches(const CharList& chars, int length, std::vector<uint8_t>& counters) {
-  const int64_t n = static_cast<int64_t>(chars.size());
-  std::vector<Stretch> stretches;
-  if (n < length) return stretches;
-  std::size_t size = 1 << 12;
-  while (size < 2 * static_cast<std::size_t>(n) && size < (std::size_t{1} << 27)) size *= 2;
-  counters.assign(size, 0);
-  const std::size_t mask = size - 1;
-  ForEachRun(chars, length, n - length, [&](int64_t, uint32_t, uint32_t, uint64_t hash) {
-    uint8_t& c = counters[Mix(hash) & mask];
-    if (c < kMinCount) ++c;
-  });
-  int64_t last_good = -2;
-  ForEachRun(chars, length, n - length, [&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
-    if (counters[Mix(hash) & mask] < kMinCount) return;
-    if (p == last_good + 1) {
-      ++stretches.back().chars;
-    } else {
-      stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
-    }
-    last_good = p;
-  });
-  return stretches;
-}
-
 // Calls fn(p, begin, end, hash) for each run of `k` characters that starts
 // at entry p <= `last` inside one of `stretches`, in order.
 template <typename Fn>
@@ -203,6 +178,42 @@ void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, 
       fn(p, starts[(j - k + 1) & 31], static_cast<uint32_t>(pos), hash);
     }
   }
+}
+
+// Stretches of level `length` within those of the level below (`within`,
+// or the whole text when it is null): pieces are counted only inside them,
+// since a piece of a keyword lies inside a stretch of every lower level.
+std::vector<Stretch> FindStretches(const CharList& chars, int length, const std::vector<Stretch>* within,
+                                   std::vector<uint8_t>& counters) {
+  const int64_t n = static_cast<int64_t>(chars.size());
+  std::vector<Stretch> stretches;
+  if (n < length) return stretches;
+  int bits = 12;
+  while ((int64_t{1} << bits) < 2 * n && bits < 27) ++bits;
+  counters.assign(std::size_t{1} << bits, 0);
+  const auto counter = [&](uint64_t hash) -> uint8_t& { return counters[Mix(hash) >> (64 - bits)]; };
+  const auto each_piece = [&](auto fn) {
+    if (within) {
+      ForEachRunIn(chars, *within, length, n - length, fn);
+    } else {
+      ForEachRun(chars, length, n - length, fn);
+    }
+  };
+  each_piece([&](int64_t, uint32_t, uint32_t, uint64_t hash) {
+    uint8_t& c = counter(hash);
+    if (c < kMinCount) ++c;
+  });
+  int64_t last_good = -2;
+  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
+    if (counter(hash) < kMinCount) return;
+    if (p == last_good + 1) {
+      ++stretches.back().chars;
+    } else {
+      stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
+    }
+    last_good = p;
+  });
+  return stretches;
 }
 
 // The stretches of the text that blanking at `blanks` (entry, bytes of the
@@ -335,6 +346,15 @@ class Bits {
   void Reset(std::size_t n) { words_.assign(n / 64 + 1, 0); }
   bool Get(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
   void Set(std::size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+  // Calls fn(i) for each set bit i, in order.
+  template <typename Fn>
+  void ForEachSet(Fn fn) const {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        fn(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
   bool AnyIn(std::size_t begin, std::size_t end) const {
     for (std::size_t i = begin; i < end; ++i) {
       if (Get(i)) return true;
@@ -442,16 +462,14 @@ bool RunPass(Session& s, int k, PassScratch& scratch) {
   Text rebuilt;
   rebuilt.reserve(text.size());
   uint32_t copied = 0;  // bytes of the text taken over so far
-  for (int64_t i = 0; i < n; ++i) {
-    if (!blank_starts.Get(static_cast<std::size_t>(i))) continue;
+  blank_starts.ForEachSet([&](std::size_t i) {
     const uint32_t begin = chars.start(i);
-    const uint32_t end = i + k < n ? chars.start(i + k) : static_cast<uint32_t>(text.size());
+    const uint32_t end = static_cast<int64_t>(i) + k < n ? chars.start(i + k) : static_cast<uint32_t>(text.size());
     rebuilt.append(text, copied, begin - copied);
     rebuilt += ' ';
     blanks.emplace_back(static_cast<uint32_t>(i), end - begin);
     copied = end;
-    i += k - 1;
-  }
+  });
   rebuilt.append(text, copied, text.size() - copied);
   for (int level = 0; level < kLevelCount; ++level) {
     scratch.stretches[level] = CutStretches(scratch.stretches[level], chars, blanks, k, kStretchLevels[level]);
@@ -543,7 +561,8 @@ void ExtractChineseKeywords(Session& s) {
   {
     std::vector<uint8_t> counters;
     for (int level = 0; level < kLevelCount; ++level) {
-      scratch.stretches[level] = FindStretches(s.CharArray, kStretchLevels[level], counters);
+      scratch.stretches[level] = FindStretches(s.CharArray, kStretchLevels[level],
+                                               level > 0 ? &scratch.stretches[level - 1] : nullptr, counters);
     }
   }
   bool blanked = false;  // the passes blank in CharArray; WorkText follows at the end

@@ -1,7 +1,6 @@
 #include "engine/keywords/english_keywords.h"
 
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/keywords/ranking.h"
@@ -36,66 +35,97 @@ constexpr Suffix kSuffixes[] = {
     {"ness", ""}, {"less", ""}, {"ies", "y"}, {"ly", ""}, {"ing", ""}, {"s", ""},
 };
 
-// Calls `fn` with each word of `text` split at single spaces: empty words
-// between adjacent spaces, but no empty last word after a final space.
-// Nothing is held: the words are views into `text`.
-template <typename Fn>
-void ForEachWord(std::string_view text, Fn fn) {
-  if (text.empty()) return;
-  std::size_t word_start = 0;
-  for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) {
-    if (text[p] != ' ') continue;
-    fn(text.substr(word_start, p - word_start));
-    word_start = p + 1;
+// The stems counted so far, by their text: an open-addressing table over
+// views into the stems, FNV-1a over their bytes.
+class StemIndex {
+ public:
+  explicit StemIndex(std::size_t words) {
+    std::size_t size = 64;
+    while (size < 2 * words) size *= 2;
+    slots_.assign(size, kEmpty);
   }
-  if (word_start < text.size()) fn(text.substr(word_start));
-}
+  // The number of `stem`, entering it as `next` when it is new.
+  uint32_t Find(std::string_view stem, const std::vector<std::string_view>& stems, uint32_t next) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : stem) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == kEmpty) return slots_[i] = next;
+      if (stems[slots_[i]] == stem) return slots_[i];
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> slots_;
+};
 
 }  // namespace
 
-Text StripSuffix(std::string_view word) {
-  const int64_t length = ByteLength(word);
+// True when the last occurrence of `suffix` in `word` (FindLast, character
+// starts only) is at the word's end: the suffix ends the word and starts at
+// a character start, for then no later start is left where it could fit.
+bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
+  return word.ends_with(suffix) && IsCharStartAt(word, word.size() - suffix.size());
+}
+
+void AppendStem(std::string_view word, Text& out) {
   for (const Suffix& suffix : kSuffixes) {
-    const int64_t at = length - ByteLength(suffix.ending) + 1;
-    if (at >= 1 && FindLast(word, suffix.ending) == at) {
-      return Concatenate(LeftBytes(word, at - 1), suffix.replacement);
+    if (EndsWithSuffix(word, suffix.ending)) {
+      out.append(word.substr(0, word.size() - suffix.ending.size()));
+      out.append(suffix.replacement);
+      return;
     }
   }
-  return Text(word);
+  out.append(word);
+}
+
+Text StripSuffix(std::string_view word) {
+  Text stem;
+  AppendStem(word, stem);
+  return stem;
 }
 
 void ExtractEnglishKeywords(Session& s) {
   ClearRows(s.KeywordTable);
 
-  // 1. Stem every word; the stems are kept back to back in one text.
+  // 1. The words at each space, as SplitOn gives them: empty words between
+  //    adjacent spaces, but no empty last word. Each is stemmed, the stems
+  //    kept back to back in one text.
+  const std::string_view text = s.WorkText;
+  std::vector<std::pair<uint32_t, uint32_t>> words;
+  SplitAtCharStarts(text, ' ', &words);
+  if (words.back().first == words.back().second) words.pop_back();
   Text stems;
-  std::vector<std::pair<uint32_t, uint32_t>> words;  // start, length in `stems`
-  ForEachWord(s.WorkText, [&](std::string_view word) {
-    const Text stem = StripSuffix(word);
-    words.emplace_back(static_cast<uint32_t>(stems.size()), static_cast<uint32_t>(stem.size()));
-    stems += stem;
-  });
+  stems.reserve(text.size());
+  std::vector<std::pair<uint32_t, uint32_t>> stem_at;  // start, length in `stems`
+  stem_at.reserve(words.size());
+  for (const auto& [begin, end] : words) {
+    const std::size_t at = stems.size();
+    AppendStem(text.substr(begin, end - begin), stems);
+    stem_at.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(stems.size() - at));
+  }
 
   // 2. Count words 1..S-1 in one sweep; the last word counts for nothing.
-  struct StemCount {
-    std::string_view stem;
-    int64_t count = 0;
-  };
-  std::vector<StemCount> counts;  // in order of first occurrence
-  std::unordered_map<std::string_view, uint32_t> index;
+  std::vector<std::string_view> distinct;  // in order of first occurrence
+  std::vector<int64_t> counts;
+  StemIndex index(stem_at.size());
   const std::string_view all = stems;
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < stem_at.size(); ++i) {
     if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
-    const std::string_view stem = all.substr(words[i].first, words[i].second);
+    const std::string_view stem = all.substr(stem_at[i].first, stem_at[i].second);
     if (stem.empty()) continue;
-    auto [it, fresh] = index.try_emplace(stem, static_cast<uint32_t>(counts.size()));
-    if (fresh) counts.push_back({stem, 0});
-    ++counts[it->second].count;
+    const uint32_t number = index.Find(stem, distinct, static_cast<uint32_t>(distinct.size()));
+    if (number == distinct.size()) {
+      distinct.push_back(stem);
+      counts.push_back(0);
+    }
+    ++counts[number];
   }
-  for (const StemCount& c : counts) {
-    if (c.count < kMinCount || ByteLength(c.stem) < kMinStemBytes) continue;
-    const int64_t row = AppendRow(s.KeywordTable, Text(c.stem));
-    SetCount(s.KeywordTable, row, kKeywordWeight, c.count);
+  for (std::size_t d = 0; d < distinct.size(); ++d) {
+    if (counts[d] < kMinCount || ByteLength(distinct[d]) < kMinStemBytes) continue;
+    const int64_t row = AppendRow(s.KeywordTable, Text(distinct[d]));
+    SetCount(s.KeywordTable, row, kKeywordWeight, counts[d]);
   }
   s.PumpEvents();
 

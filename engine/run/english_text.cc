@@ -1,6 +1,7 @@
 #include "engine/run/english_text.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace qilvo::engine {
@@ -138,24 +139,24 @@ static_assert(StopWordsAreWordsBetweenSpaces());
 Text RemoveStopWords(const Text& text, std::span<const ReplacePair> steps) {
   // The words, as [begin, end) byte ranges.
   std::vector<std::pair<uint32_t, uint32_t>> words;
-  std::size_t begin = 0;
-  for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) {
-    if (text[p] != ' ') continue;
-    words.emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(p));
-    begin = p + 1;
-  }
-  words.emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(text.size()));
+  SplitAtCharStarts(text, ' ', &words);
   const std::size_t n = words.size();
 
   // Where each step's word stands, first to last; the first and last words
-  // never go.
+  // never go. The words are looked up by their length and first and last
+  // bytes, which leave at most a few steps to compare with.
   std::size_t longest = 0;
   for (const ReplacePair& step : steps) longest = std::max(longest, step.find.size() - 2);
+  const auto key = [](std::string_view word) {
+    return (word.size() * 31 + static_cast<unsigned char>(word.front()) * 7 + static_cast<unsigned char>(word.back())) & 255;
+  };
+  std::array<std::vector<uint32_t>, 256> by_key;
+  for (uint32_t k = 0; k < steps.size(); ++k) by_key[key(steps[k].find.substr(1, steps[k].find.size() - 2))].push_back(k);
   std::vector<std::vector<uint32_t>> places(steps.size());
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const std::string_view word(text.data() + words[i].first, words[i].second - words[i].first);
     if (word.empty() || word.size() > longest) continue;
-    for (std::size_t k = 0; k < steps.size(); ++k) {
+    for (const uint32_t k : by_key[key(word)]) {
       const std::string_view find = steps[k].find;
       if (find.size() == word.size() + 2 && find.compare(1, word.size(), word) == 0) {
         places[k].push_back(static_cast<uint32_t>(i));

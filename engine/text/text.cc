@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -39,12 +42,44 @@ uint64_t Load8(const char* p) {
 
 // First position q in [p, end) where a sought text may start: its byte is
 // `a` or `b`, and with `pair`, the byte after it is `c` or `d` (the text must
-// then have a byte after `end` - 1). Sixteen positions are looked at a time
-// where the processor allows, else eight; looking at two bytes, not one,
+// then have a byte after `end` - 1). Thirty-two or sixteen positions are
+// looked at a time, as the processor allows; looking at two bytes, not one,
 // keeps a frequent first byte (a space, a full-width mark) from stopping the
 // scan at every turn.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t NextCandidateAvx2(std::string_view text, std::size_t p, std::size_t end,
+                                                              char a, char b, bool pair, char c, char d) {
+  const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c),
+                vd = _mm256_set1_epi8(d);
+  const char* const data = text.data();
+  while (p + 32 <= end && (!pair || p + 33 <= text.size())) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
+    __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(first, va), _mm256_cmpeq_epi8(first, vb));
+    if (pair) {
+      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
+      hit = _mm256_and_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(second, vc), _mm256_cmpeq_epi8(second, vd)));
+    }
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+    p += 32;
+  }
+  return p;
+}
+
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();  // this may run before the library's own start-up code
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 std::size_t NextCandidate2(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
                            char d) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHaveAvx2 && p + 64 <= end) {
+    p = NextCandidateAvx2(text, p, end, a, b, pair, c, d);
+    if (p < end && (text[p] == a || text[p] == b) && (!pair || text[p + 1] == c || text[p + 1] == d)) return p;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
   const char* const data = text.data();
@@ -132,6 +167,22 @@ std::size_t SkipToDigits(std::string_view text, bool* negative) {
 }
 
 }  // namespace
+
+bool IsCharStartAt(std::string_view text, std::size_t i) { return CharStarts(text, 0).IsStart(i); }
+
+void SplitAtCharStarts(std::string_view text, char delimiter, std::vector<std::pair<uint32_t, uint32_t>>* pieces) {
+  pieces->clear();
+  CharStarts starts(text, 0);
+  std::size_t begin = 0;
+  for (std::size_t p = 0; (p = NextCandidate2(text, p, text.size(), delimiter, delimiter, false, 0, 0)) < text.size();
+       ++p) {
+    if (!starts.IsStart(p)) continue;
+    pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(p));
+    begin = p + 1;
+    starts.Restart(begin);  // a one-byte character ends at p
+  }
+  pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(text.size()));
+}
 
 int64_t FindFirst(std::string_view text, std::string_view sought) {
   if (sought.empty()) return text.empty() ? -1 : 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qilvo::engine {
 
@@ -28,6 +29,10 @@ inline bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 inline std::size_t CharWidthAt(std::string_view text, std::size_t i) {
   return (IsLeadByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
 }
+
+// True when 0-based `i` (at most the length) is where a character starts
+// (or the end): reckoned from byte 1, as every scan does.
+bool IsCharStartAt(std::string_view text, std::size_t i);
 
 // Number of bytes.
 inline int64_t ByteLength(std::string_view text) {
@@ -74,6 +79,13 @@ Text ReplaceAll(std::string_view text, std::string_view old_text,
 // which must be a character start with no occurrence before it.
 bool ReplaceAllInto(std::string_view text, std::string_view old_text,
                     std::string_view new_text, Text* out, std::size_t from = 0);
+
+// The pieces of `text` between occurrences of the one-byte `delimiter` at
+// character starts, as [begin, end) byte ranges in order, into *pieces
+// (cleared first). Pieces may be empty; the piece after the last delimiter
+// is always there, empty when the text ends with the delimiter or is empty.
+// Runs of ASCII between delimiters are crossed sixteen bytes at a time.
+void SplitAtCharStarts(std::string_view text, char delimiter, std::vector<std::pair<uint32_t, uint32_t>>* pieces);
 
 // Leading white space, optional sign, digits (and for ParseNumber a point,
 // fraction and exponent); reading stops at the first byte that does not fit.

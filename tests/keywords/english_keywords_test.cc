@@ -36,6 +36,9 @@ TEST(StripSuffixTest, Cases) {
       {"", ""},
       // A suffix only counts at the very end.
       {"sly", "s"}, {"singer", "singer"}, {"lessen", "lessen"},
+      // A suffix must start a character: after a lead byte, "s" is its
+      // second byte, and "ly" starts inside a character.
+      {"\xB5s", "\xB5s"}, {"a\xB5ly", "a\xB5ly"}, {"\xB5\xC4ly", "\xB5\xC4"},
   };
   for (const Case& c : kCases) EXPECT_EQ(StripSuffix(c.word), c.stem) << "word \"" << c.word << '"';
 }
