@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fast.WorkText = slow.WorkText = text;
     qilvo::engine::BuildCharArray(fast);
     qilvo::engine::BuildCharArray(slow);
-    qilvo::engine::ExtractChineseKeywords(fast);
+    // Odd sizes count behind the repeat filter, as huge texts do.
+    qilvo::engine::ExtractChineseKeywords(fast, size % 2 ? 0 : qilvo::engine::kOneSweepRuns);
     qilvo::engine::OracleExtractChineseKeywords(slow);
     Check(SameTable(fast.KeywordTable, slow.KeywordTable));
     Check(fast.WorkText == slow.WorkText);

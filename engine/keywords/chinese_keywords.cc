@@ -95,6 +95,32 @@ uint64_t Mix(uint64_t h) {
   return h ^ (h >> 32);
 }
 
+// Bits over the entries of the character list.
+class Bits {
+ public:
+  void Reset(std::size_t n) { words_.assign(n / 64 + 1, 0); }
+  bool Get(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+  void Set(std::size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+  // Calls fn(i) for each set bit i, in order.
+  template <typename Fn>
+  void ForEachSet(Fn fn) const {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        fn(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
+  bool AnyIn(std::size_t begin, std::size_t end) const {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (Get(i)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
 // Calls fn(p, begin, end, hash) for each run of `k` characters of `chars`
 // that starts at entry p <= `last` and holds no space, in order; [begin, end)
 // are its bytes in chars.text().
@@ -133,7 +159,8 @@ void ForEachRun(const CharList& chars, int k, int64_t last, Fn fn) {
 // 8; a pass over runs of k characters looks only inside the stretches of
 // the largest L up to k. In news text long pieces seldom repeat, so the long
 // passes have next to nothing to look at. Blanking a keyword only cuts the
-// stretches: what a blanked run leaves on either side keeps its pieces.
+// stretches, which the passes see by skipping blanked entries: what a
+// blanked run leaves on either side keeps its pieces.
 struct Stretch {
   uint32_t first;  // entry of its first character
   uint32_t byte;   // where that character starts in the text
@@ -150,9 +177,11 @@ int LevelFor(int k) {
 }
 
 // Calls fn(p, begin, end, hash) for each run of `k` characters that starts
-// at entry p <= `last` inside one of `stretches`, in order.
+// at entry p <= `last` inside one of `stretches` and holds no entry marked
+// in `gone` (a blanked run), in order.
 template <typename Fn>
-void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, int k, int64_t last, Fn fn) {
+void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, int k, int64_t last,
+                  const Bits* gone, Fn fn) {
   const std::string_view text = chars.text();
   uint64_t leaving_weight = 1;
   for (int i = 0; i < k; ++i) leaving_weight *= kBase;
@@ -162,20 +191,22 @@ void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, 
     if (stretch.first > last) break;
     if (static_cast<int>(stretch.chars) < k) continue;
     uint64_t hash = 0;
+    int64_t last_gone = -1;  // within the stretch
     std::size_t pos = stretch.byte;
     for (int64_t j = 0; j < stretch.chars; ++j) {
       const auto b0 = static_cast<unsigned char>(text[pos]);
       const bool wide = b0 >= 0x80 && pos + 1 < text.size();
       const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
+      if (gone && gone->Get(stretch.first + j)) last_gone = j;
       starts[j & 31] = static_cast<uint32_t>(pos);
       codes[j & 31] = code;
       hash = hash * kBase + code;
       if (j >= k) hash -= codes[(j - k) & 31] * leaving_weight;
       pos += wide ? 2 : 1;
-      const int64_t p = static_cast<int64_t>(stretch.first) + j - k + 1;
       if (j + 1 < k) continue;
+      const int64_t p = static_cast<int64_t>(stretch.first) + j - k + 1;
       if (p > last) break;
-      fn(p, starts[(j - k + 1) & 31], static_cast<uint32_t>(pos), hash);
+      if (last_gone < j - k + 1) fn(p, starts[(j - k + 1) & 31], static_cast<uint32_t>(pos), hash);
     }
   }
 }
@@ -194,7 +225,7 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
   const auto counter = [&](uint64_t hash) -> uint8_t& { return counters[Mix(hash) >> (64 - bits)]; };
   const auto each_piece = [&](auto fn) {
     if (within) {
-      ForEachRunIn(chars, *within, length, n - length, fn);
+      ForEachRunIn(chars, *within, length, n - length, nullptr, fn);
     } else {
       ForEachRun(chars, length, n - length, fn);
     }
@@ -214,39 +245,6 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
     last_good = p;
   });
   return stretches;
-}
-
-// The stretches of the text that blanking at `blanks` (entry, bytes of the
-// blanked run) leaves: the pieces of each old stretch between blanked runs,
-// at their new places once each run of `k` entries is one space.
-std::vector<Stretch> CutStretches(const std::vector<Stretch>& old, const CharList& chars,
-                                  const std::vector<std::pair<uint32_t, uint32_t>>& blanks, int k, int length) {
-  std::vector<Stretch> cut;
-  std::size_t b = 0;              // blanked runs before the current entry
-  uint64_t bytes_removed = 0;     // by those runs, each now one byte
-  const auto keep = [&](uint32_t from, uint32_t to) {  // old entries [from, to), none blanked
-    if (to - from < static_cast<uint32_t>(length)) return;
-    cut.push_back({static_cast<uint32_t>(from - b * (k - 1)), static_cast<uint32_t>(chars.start(from) - bytes_removed),
-                   to - from});
-  };
-  for (const Stretch& s : old) {
-    uint32_t from = s.first;
-    const uint32_t end = s.first + s.chars;
-    while (from < end) {
-      while (b < blanks.size() && blanks[b].first + k <= from) {
-        bytes_removed += blanks[b].second - 1;
-        ++b;
-      }
-      if (b < blanks.size() && blanks[b].first < end) {
-        if (blanks[b].first > from) keep(from, blanks[b].first);
-        from = std::max(from, blanks[b].first + static_cast<uint32_t>(k));
-      } else {
-        keep(from, end);
-        from = end;
-      }
-    }
-  }
-  return cut;
 }
 
 // Two-bit saturating counters indexed by a run's hash: a run whose counter
@@ -340,72 +338,93 @@ class RunTable {
   std::vector<RunCount> runs_;
 };
 
-// Bits over the entries of the character list.
-class Bits {
- public:
-  void Reset(std::size_t n) { words_.assign(n / 64 + 1, 0); }
-  bool Get(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
-  void Set(std::size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
-  // Calls fn(i) for each set bit i, in order.
-  template <typename Fn>
-  void ForEachSet(Fn fn) const {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
-        fn(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
-      }
-    }
-  }
-  bool AnyIn(std::size_t begin, std::size_t end) const {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (Get(i)) return true;
-    }
-    return false;
-  }
-
- private:
-  std::vector<uint64_t> words_;
-};
-
 // Memory the sixteen passes of one extraction share.
+//
+// The passes blank keywords without rebuilding the text: the character list
+// stays as built from the keyword text, and a blanked run is a mark over its
+// entries. A run of the text as it stands is then a run of entries none of
+// which is a space or blanked, in the same order; a blanked run stands for
+// the one space that replaces it. The text as it stands is built once, after
+// the last pass.
 struct PassScratch {
   RepeatFilter filter;
   RunTable table;
   std::vector<uint32_t> keyword_runs;
   std::vector<std::pair<uint32_t, uint32_t>> occurrences;  // keyword, entry
   std::vector<std::pair<uint32_t, uint32_t>> sorted;
-  std::vector<std::pair<uint32_t, uint32_t>> blanks;  // entry, bytes of each blanked run
-  Bits blanked, blank_starts;
+  std::vector<std::pair<uint32_t, uint32_t>> places;  // entry, table run, when one sweep does
+  Bits gone;                     // entries of blanked runs
+  Bits run_starts;               // the first entry of each blanked run
+  int64_t entries = 0;           // of the text as it stands
   std::vector<Stretch> stretches[kLevelCount];
 };
 
 // One pass over runs of `k` characters: counts, enters and blanks. Returns
-// whether it blanked anything, leaving the text in CharArray.
-bool RunPass(Session& s, int k, PassScratch& scratch) {
+// whether it blanked anything.
+bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs) {
   const CharList& chars = s.CharArray;
   const std::string_view text = chars.text();
   const int64_t n = static_cast<int64_t>(chars.size());
-  if (n - k < 1) return false;  // candidate starts are 0 .. n-k-1
+  if (scratch.entries - k < 1) return false;  // no candidate starts
+  Bits& gone = scratch.gone;
 
   // The last candidate counts for nothing: only candidates before it count.
-  int64_t last_candidate = n - k - 1;
-  for (int64_t i = n - 2; i >= 0 && i >= last_candidate; --i) {
-    if (chars[i] == " ") last_candidate = i - k;  // no run may hold entry i
+  // No candidate ends on the last entry of the text as it stands: the last
+  // entry unless blanked, when the text ends with the space of its run.
+  int64_t last_candidate = -1;
+  int run = 0;
+  for (int64_t i = gone.Get(n - 1) ? n - 1 : n - 2; i >= 0; --i) {
+    if (gone.Get(i) || chars[i] == " ") {
+      run = 0;
+    } else if (++run == k) {
+      last_candidate = i;
+      break;
+    }
   }
   if (last_candidate < 0) return false;
 
-  // 1. Count the candidates before the last in one sweep, exactly for the
-  //    runs that may repeat.
+  // 1. Count the candidates before the last, exactly. Where the stretches
+  //    hold no more than a few million runs, one sweep counts every run in
+  //    the exact table and notes where each stands, for the blanking. On
+  //    more, a first sweep fills the repeat filter so that only the runs
+  //    that may repeat enter the table, and the blanking sweeps again.
   const std::vector<Stretch>& stretches = scratch.stretches[LevelFor(k)];
+  std::size_t runs_in_stretches = 0;
+  for (const Stretch& stretch : stretches) {
+    if (static_cast<int>(stretch.chars) >= k) runs_in_stretches += stretch.chars - k + 1;
+  }
+  const bool one_sweep = runs_in_stretches <= one_sweep_runs;
   RepeatFilter& filter = scratch.filter;
-  filter.Reset(static_cast<std::size_t>(last_candidate));
-  ForEachRunIn(chars, stretches, k, last_candidate - 1,
-               [&](int64_t, uint32_t, uint32_t, uint64_t hash) { filter.Add(hash); });
   RunTable& table = scratch.table;
   table.Reset(text);
-  ForEachRunIn(chars, stretches, k, last_candidate - 1, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
-    if ((p & (kPumpEvery - 1)) == 0) s.PumpEvents();
-    if (filter.MayRepeat(hash)) ++table.Enter(hash, begin, end, static_cast<uint32_t>(p)).count;
-  });
+  std::vector<std::pair<uint32_t, uint32_t>>& places = scratch.places;  // entry, table run
+  places.clear();
+  uint32_t seen = 0;
+  if (one_sweep) {
+    ForEachRunIn(chars, stretches, k, n - k, &gone, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
+      if ((++seen & (kPumpEvery - 1)) == 0) s.PumpEvents();
+      // After the last candidate the table is complete: the runs there are
+      // only looked up, for the blanking.
+      const RunCount* r = nullptr;
+      if (p < last_candidate) {
+        RunCount& entered = table.Enter(hash, begin, end, static_cast<uint32_t>(p));
+        ++entered.count;
+        r = &entered;
+      } else {
+        r = table.Find(hash, begin, end);
+      }
+      if (r) places.emplace_back(static_cast<uint32_t>(p), static_cast<uint32_t>(r - table.runs().data()));
+    });
+  } else {
+    filter.Reset(static_cast<std::size_t>(last_candidate));
+    ForEachRunIn(chars, stretches, k, last_candidate - 1, &gone,
+                 [&](int64_t, uint32_t, uint32_t, uint64_t hash) { filter.Add(hash); });
+    ForEachRunIn(chars, stretches, k, last_candidate - 1, &gone,
+                 [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
+                   if ((++seen & (kPumpEvery - 1)) == 0) s.PumpEvents();
+                   if (filter.MayRepeat(hash)) ++table.Enter(hash, begin, end, static_cast<uint32_t>(p)).count;
+                 });
+  }
 
   // 2. Enter the keywords in order of first occurrence.
   std::vector<uint32_t>& keyword_runs = scratch.keyword_runs;
@@ -431,51 +450,55 @@ bool RunPass(Session& s, int k, PassScratch& scratch) {
   std::vector<std::pair<uint32_t, uint32_t>>& occurrences = scratch.occurrences;
   occurrences.clear();
   std::vector<uint32_t> per_keyword(keyword_runs.size() + 1, 0);
-  ForEachRunIn(chars, stretches, k, n - k, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
-    if (p < last_candidate && !filter.MayRepeat(hash)) return;
-    const RunCount* r = table.Find(hash, begin, end);
+  const auto note = [&](uint32_t p, const RunCount* r) {
     if (r == nullptr || r->keyword < 0) return;
-    occurrences.emplace_back(static_cast<uint32_t>(r->keyword), static_cast<uint32_t>(p));
+    occurrences.emplace_back(static_cast<uint32_t>(r->keyword), p);
     ++per_keyword[r->keyword + 1];
-  });
+  };
+  if (one_sweep) {
+    for (const auto& [p, r] : places) note(p, &table.runs()[r]);
+  } else {
+    ForEachRunIn(chars, stretches, k, n - k, &gone, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
+      if (p < last_candidate && !filter.MayRepeat(hash)) return;
+      note(static_cast<uint32_t>(p), table.Find(hash, begin, end));
+    });
+  }
   for (std::size_t kw = 1; kw < per_keyword.size(); ++kw) per_keyword[kw] += per_keyword[kw - 1];
   std::vector<std::pair<uint32_t, uint32_t>>& sorted = scratch.sorted;
   sorted.resize(occurrences.size());
   for (const auto& occurrence : occurrences) sorted[per_keyword[occurrence.first]++] = occurrence;
 
-  Bits& blanked = scratch.blanked;
-  Bits& blank_starts = scratch.blank_starts;
-  blanked.Reset(static_cast<std::size_t>(n));
-  blank_starts.Reset(static_cast<std::size_t>(n));
+  int64_t blanked = 0;
   uint32_t keyword = UINT32_MAX;
   int64_t resume = 0;  // the text search goes on after its own match
   for (const auto& [kw, p] : sorted) {
     if (kw != keyword) keyword = kw, resume = 0;
-    if (p < resume || blanked.AnyIn(p, p + k)) continue;  // destroyed by a keyword blanked before
-    for (uint32_t i = p; i < p + static_cast<uint32_t>(k); ++i) blanked.Set(i);
-    blank_starts.Set(p);
+    if (p < resume || gone.AnyIn(p, p + k)) continue;  // destroyed by a keyword blanked before
+    for (uint32_t i = p; i < p + static_cast<uint32_t>(k); ++i) gone.Set(i);
+    scratch.run_starts.Set(p);
+    ++blanked;
     resume = p + k;
   }
-  std::vector<std::pair<uint32_t, uint32_t>>& blanks = scratch.blanks;
-  blanks.clear();
-  // The kept stretches between blanked runs are copied whole.
-  Text rebuilt;
-  rebuilt.reserve(text.size());
-  uint32_t copied = 0;  // bytes of the text taken over so far
-  blank_starts.ForEachSet([&](std::size_t i) {
-    const uint32_t begin = chars.start(i);
-    const uint32_t end = static_cast<int64_t>(i) + k < n ? chars.start(i + k) : static_cast<uint32_t>(text.size());
-    rebuilt.append(text, copied, begin - copied);
-    rebuilt += ' ';
-    blanks.emplace_back(static_cast<uint32_t>(i), end - begin);
-    copied = end;
-  });
-  rebuilt.append(text, copied, text.size() - copied);
-  for (int level = 0; level < kLevelCount; ++level) {
-    scratch.stretches[level] = CutStretches(scratch.stretches[level], chars, blanks, k, kStretchLevels[level]);
-  }
-  s.CharArray.Build(std::move(rebuilt));
+  scratch.entries -= blanked * (k - 1);
   return true;
+}
+
+// The text as it stands after the passes: each blanked run one space.
+Text BlankedText(const CharList& chars, const PassScratch& scratch) {
+  const std::string_view text = chars.text();
+  const std::size_t n = chars.size();
+  Text out;
+  out.reserve(text.size());
+  std::size_t copied = 0;  // bytes taken over so far
+  scratch.run_starts.ForEachSet([&](std::size_t i) {
+    out.append(text, copied, chars.start(i) - copied);
+    out += ' ';
+    std::size_t end = i + 1;  // the run goes on to the next run or kept entry
+    while (end < n && scratch.gone.Get(end) && !scratch.run_starts.Get(end)) ++end;
+    copied = end < n ? chars.start(end) : text.size();
+  });
+  out.append(text, copied, text.size() - copied);
+  return out;
 }
 
 // Every keyword hands the weights of the keywords containing it to itself,
@@ -554,10 +577,13 @@ void MergeNestedKeywords(Session& s) {
 
 void BuildCharArray(Session& s) { s.CharArray.Build(s.WorkText); }
 
-void ExtractChineseKeywords(Session& s) {
+void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs) {
   ClearRows(s.KeywordTable);
   int64_t last_pass_chars = 0;
   PassScratch scratch;
+  scratch.entries = static_cast<int64_t>(s.CharArray.size());
+  scratch.gone.Reset(s.CharArray.size());
+  scratch.run_starts.Reset(s.CharArray.size());
   {
     std::vector<uint8_t> counters;
     for (int level = 0; level < kLevelCount; ++level) {
@@ -565,17 +591,20 @@ void ExtractChineseKeywords(Session& s) {
                                                level > 0 ? &scratch.stretches[level - 1] : nullptr, counters);
     }
   }
-  bool blanked = false;  // the passes blank in CharArray; WorkText follows at the end
+  bool blanked = false;
   for (int pass = 1; pass <= kPasses; ++pass) {
     const int k = kLongestRun + 1 - pass;
-    if (pass == kPasses) last_pass_chars = static_cast<int64_t>(s.CharArray.size());
-    blanked |= RunPass(s, k, scratch);
+    if (pass == kPasses) last_pass_chars = scratch.entries;
+    blanked |= RunPass(s, k, scratch, one_sweep_runs);
     // Progress: 6%, 12%, ... 100%.
     const int percent = IntFloor(static_cast<double>(pass) / kPasses * 100);
     s.fields.Replace(Field::kStatusLabel, NumberToText(percent) + "%");
     s.PumpEvents();
   }
-  if (blanked) s.WorkText = s.CharArray.text();
+  if (blanked) {
+    s.WorkText = BlankedText(s.CharArray, scratch);
+    BuildCharArray(s);
+  }
 
   MergeNestedKeywords(s);
   // Keywords swallowed by the merge, and list-like ones, are dropped.

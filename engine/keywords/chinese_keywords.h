@@ -2,6 +2,8 @@
 #ifndef QILVO_ENGINE_KEYWORDS_CHINESE_KEYWORDS_H_
 #define QILVO_ENGINE_KEYWORDS_CHINESE_KEYWORDS_H_
 
+#include <cstddef>
+
 #include "engine/session/session.h"
 
 namespace qilvo::engine {
@@ -17,11 +19,16 @@ void BuildCharArray(Session& s);
 //   reads   CharArray (built from WorkText just before), WorkText
 //   writes  KeywordTable (emptied, refilled, sorted by weight);
 //           WorkText (every keyword found replaced by a space) and CharArray
-//           (rebuilt from it after each pass);
+//           (rebuilt from it);
 //           StatusLabel (the progress figure, 6% to 100%);
 //           KeywordLabel (the keyword line)
 //   calls   PumpEvents inside its loops
-void ExtractChineseKeywords(Session& s);
+// A pass with up to `one_sweep_runs` runs to look at counts them in one
+// sweep, noting where each stands; a pass with more counts them behind a
+// repeat filter and sweeps again to blank, in less memory. The results are
+// the same either way.
+inline constexpr std::size_t kOneSweepRuns = std::size_t{1} << 22;
+void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs = kOneSweepRuns);
 
 }  // namespace qilvo::engine
 

@@ -32,7 +32,10 @@ struct Side {
   const char* name;
   void (*extract)(Session&);
 };
-constexpr Side kSides[] = {{"engine", ExtractChineseKeywords}, {"oracle", OracleExtractChineseKeywords}};
+void ExtractBehindFilter(Session& s) { ExtractChineseKeywords(s, 0); }
+void Extract(Session& s) { ExtractChineseKeywords(s); }
+constexpr Side kSides[] = {
+    {"engine", Extract}, {"engine behind its repeat filter", ExtractBehindFilter}, {"oracle", OracleExtractChineseKeywords}};
 
 void ExpectCase(const Case& c) {
   for (const auto& [name, extract] : kSides) {

@@ -66,8 +66,10 @@ TEST(KeywordsCorpusTest, ChineseArticles) {
       continue;
     }
     const Outcome want = RunExtraction(OracleExtractChineseKeywords, keyword_text, true);
-    const Outcome got = RunExtraction(ExtractChineseKeywords, keyword_text, true);
+    const Outcome got = RunExtraction([](Session& s) { ExtractChineseKeywords(s); }, keyword_text, true);
     EXPECT_TRUE(want == got) << Difference(want, got);
+    const Outcome filtered = RunExtraction([](Session& s) { ExtractChineseKeywords(s, 0); }, keyword_text, true);
+    EXPECT_TRUE(want == filtered) << Difference(want, filtered);
     EXPECT_FALSE(want.rows.empty()) << "an article without keywords proves little";
     ++compared;
   }

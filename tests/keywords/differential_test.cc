@@ -29,6 +29,11 @@ using testing::Show;
 
 using Extract = void (*)(Session&);
 
+// The engine counting each pass in one sweep, as it does on news, and
+// behind its repeat filter, as it does on huge texts.
+void ExtractInOneSweep(Session& s) { ExtractChineseKeywords(s); }
+void ExtractBehindFilter(Session& s) { ExtractChineseKeywords(s, 0); }
+
 Outcome RunChinese(Extract extract, const Text& text) {
   Harness h;
   AppendRow(h.s.KeywordTable, "stale");  // a row of an earlier run
@@ -135,28 +140,36 @@ Text RandomShortText(Rng& rng) {
 TEST(ChineseKeywordsDifferentialTest, RandomCharacters) {
   for (uint64_t seed = 1; seed <= 250; ++seed) {
     Rng rng(seed);
-    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractChineseKeywords, seed, RandomCharacters(rng));
+    const Text text = RandomCharacters(rng);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractInOneSweep, seed, text);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractBehindFilter, seed, text);
   }
 }
 
 TEST(ChineseKeywordsDifferentialTest, RandomPhrases) {
   for (uint64_t seed = 1001; seed <= 1250; ++seed) {
     Rng rng(seed);
-    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractChineseKeywords, seed, RandomPhrases(rng));
+    const Text text = RandomPhrases(rng);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractInOneSweep, seed, text);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractBehindFilter, seed, text);
   }
 }
 
 TEST(ChineseKeywordsDifferentialTest, RandomShortTexts) {
   for (uint64_t seed = 3001; seed <= 5000; ++seed) {
     Rng rng(seed);
-    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractChineseKeywords, seed, RandomShortText(rng));
+    const Text text = RandomShortText(rng);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractInOneSweep, seed, text);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractBehindFilter, seed, text);
   }
 }
 
 TEST(ChineseKeywordsDifferentialTest, RandomOddBytes) {
   for (uint64_t seed = 2001; seed <= 2250; ++seed) {
     Rng rng(seed);
-    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractChineseKeywords, seed, RandomOddBytes(rng));
+    const Text text = RandomOddBytes(rng);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractInOneSweep, seed, text);
+    ExpectAgree(RunChinese, OracleExtractChineseKeywords, ExtractBehindFilter, seed, text);
   }
 }
 
