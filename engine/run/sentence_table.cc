@@ -1,5 +1,6 @@
 #include "engine/run/sentence_table.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -12,27 +13,27 @@ constexpr std::string_view kOpenFullBracket = "\xA3\xA8";   // （
 constexpr std::string_view kCloseFullBracket = "\xA3\xA9";  // ）
 constexpr std::string_view kFullComma = "\xA3\xAC";         // ，
 
-// The row without its first aside: the text before `open`, then the text
-// after the first `close`. A row whose closing bracket is missing, or comes
-// only before the opening one, is left as it is, so no text is lost or
-// doubled.
-Text RemoveAside(const Text& t, std::string_view open, std::string_view close) {
+// Cuts the row's first aside out of `t`: the text from `open` through the
+// first `close`. A row whose closing bracket is missing, or comes only
+// before the opening one, is left as it is, so no text is lost or doubled.
+// A row without the bracket's first byte anywhere is passed over at once.
+void RemoveAside(Text& t, std::string_view open, std::string_view close) {
+  if (t.find(open[0]) == Text::npos) return;
   const int64_t p = FindFirst(t, open);
-  if (p == -1) return t;
+  if (p == -1) return;
   const int64_t q = FindFirst(t, close);
-  if (q <= p) return t;
-  const int64_t length = ByteLength(t);
-  return Concatenate(LeftBytes(t, p - 1), RightBytes(t, length - q - ByteLength(close) + 1));
+  if (q <= p) return;
+  t.erase(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(q - p) + close.size());
 }
 
-// The row from the second byte after its first `comma` on, when that comma
-// lies wholly within the first `within` bytes: a short leading clause
+// Cuts the row up to the second byte after its first `comma`, when that
+// comma lies wholly within the first `within` bytes: a short leading clause
 // ("据报道，", "In London, ") says little on its own.
-Text CutLeadingClause(const Text& t, std::string_view comma, int64_t within) {
+void CutLeadingClause(Text& t, std::string_view comma, int64_t within) {
   // The first comma of the first bytes is the row's first comma.
-  const int64_t p = FindFirst(LeftBytes(t, within), comma);
-  if (p == -1) return t;
-  return RightBytes(t, ByteLength(t) - p - 1);
+  const int64_t p = FindFirst(std::string_view(t).substr(0, static_cast<std::size_t>(within)), comma);
+  if (p == -1) return;
+  t.erase(0, std::min(t.size(), static_cast<std::size_t>(p) + 1));
 }
 
 }  // namespace
@@ -76,16 +77,18 @@ void BuildSentenceTable(Session& s) {
 
 void TrimSentenceRows(Session& s, Language language) {
   for (Table::Row& row : s.SentenceTable.rows()) {
-    Text t = row[kSentenceText];
+    Text& t = row[kSentenceText];
     if (language == Language::kChinese) {
       // Up to two full-width asides （…）.
-      for (int i = 0; i < 2; ++i) t = RemoveAside(t, kOpenFullBracket, kCloseFullBracket);
+      for (int i = 0; i < 2; ++i) RemoveAside(t, kOpenFullBracket, kCloseFullBracket);
     }
     // Up to four half-width asides (…).
-    for (int i = 0; i < 4; ++i) t = RemoveAside(t, "(", ")");
-    t = language == Language::kChinese ? CutLeadingClause(t, kFullComma, 10)
-                                       : CutLeadingClause(t, ",", 20);
-    row[kSentenceText] = std::move(t);
+    for (int i = 0; i < 4; ++i) RemoveAside(t, "(", ")");
+    if (language == Language::kChinese) {
+      CutLeadingClause(t, kFullComma, 10);
+    } else {
+      CutLeadingClause(t, ",", 20);
+    }
   }
 }
 

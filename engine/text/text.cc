@@ -190,6 +190,16 @@ int64_t FindFirst(std::string_view text, std::string_view sought) {
   if (m > n) return -1;
   const char first = FoldByte(sought[0]);
   const char first_upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 0x20) : first;
+  if (n <= 32) {
+    // A short text (a sentence's first bytes, a headline) is quicker read
+    // character by character than set up for the wide scan.
+    for (std::size_t p = 0; p + m <= n; p += IsLeadByte(text[p]) ? 2 : 1) {
+      if (FoldByte(text[p]) == first && EqualsFolded(text.data() + p, sought.data(), m)) {
+        return static_cast<int64_t>(p) + 1;
+      }
+    }
+    return -1;
+  }
   const char second = m > 1 ? FoldByte(sought[1]) : '\0';
   const char second_upper = (second >= 'a' && second <= 'z') ? static_cast<char>(second - 0x20) : second;
   CharStarts starts(text, 0);
@@ -225,22 +235,111 @@ Text RightBytes(std::string_view text, int64_t n) {
   return Text(text.substr(text.size() - static_cast<std::size_t>(n)));
 }
 
+namespace {
+
+// Builds a replacement's result: the text's unchanged stretches and the new
+// texts, written straight into `out`, which grows by doubling.
+class Rewrite {
+ public:
+  Rewrite(std::string_view text, Text* out) : text_(text), out_(out) {}
+  bool started() const { return used_ != kNotStarted; }
+  // Everything from where the text was left up to `p`, then `piece`; the
+  // text goes on at `resume`.
+  void Put(std::size_t p, std::string_view piece, std::size_t resume) {
+    if (used_ == kNotStarted) {
+      out_->resize(text_.size() + text_.size() / 8 + 64);
+      used_ = 0;
+    }
+    Append(text_.data() + copied_, p - copied_);
+    Append(piece.data(), piece.size());
+    copied_ = resume;
+  }
+  // The rest of the text, a lone final lead byte included, kept as it is.
+  void Finish() {
+    Append(text_.data() + copied_, text_.size() - copied_);
+    out_->resize(used_);
+  }
+
+ private:
+  static constexpr std::size_t kNotStarted = SIZE_MAX;
+  void Append(const char* p, std::size_t length) {
+    if (used_ + length > out_->size()) out_->resize(std::max(2 * out_->size(), used_ + length));
+    std::memcpy(out_->data() + used_, p, length);
+    used_ += length;
+  }
+
+  std::string_view text_;
+  Text* out_;
+  std::size_t used_ = kNotStarted;
+  std::size_t copied_ = 0;  // text_[copied_, ...) is still to be taken over
+};
+
+// One character by itself: a byte below 0x80, or two bytes opening with one
+// of 0x80 or more.
+bool IsOneCharacter(std::string_view s) {
+  return (s.size() == 1 && !IsLeadByte(s[0])) || (s.size() == 2 && IsLeadByte(s[0]));
+}
+
+// True when step `last` may join steps [first, last) in one pass: it finds a
+// single character and puts whole characters in its place, and no
+// replacement before it holds its find text. Each character then meets at
+// most the first step that finds it, and nothing a step writes is found
+// again, just as when the steps run one after another.
+bool JoinsCharacterRun(std::span<const ReplacePair> steps, std::size_t first, std::size_t last) {
+  const ReplacePair& step = steps[last];
+  if (!IsOneCharacter(step.find) || !IsWholeCharacters(step.replace)) return false;
+  for (std::size_t i = first; i < last; ++i) {
+    if (steps[i].replace.find(step.find) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Steps that each find one character, applied in one pass (see
+// JoinsCharacterRun). False, and `*out` untouched, when none finds anything.
+bool ReplaceCharactersInto(std::string_view text, std::span<const ReplacePair> run, Text* out) {
+  int8_t single[256];
+  std::memset(single, -1, sizeof single);
+  uint64_t by_lead[256] = {};
+  for (std::size_t k = run.size(); k-- > 0;) {  // the first step that finds a character wins
+    const auto b0 = static_cast<unsigned char>(run[k].find[0]);
+    if (run[k].find.size() == 1) {
+      single[b0] = static_cast<int8_t>(k);
+    } else {
+      by_lead[b0] |= uint64_t{1} << k;
+    }
+  }
+  Rewrite rewrite(text, out);
+  const std::size_t n = text.size();
+  for (std::size_t p = 0; p < n;) {
+    const auto b0 = static_cast<unsigned char>(text[p]);
+    if (b0 < 0x80) {
+      if (single[b0] >= 0) rewrite.Put(p, run[static_cast<std::size_t>(single[b0])].replace, p + 1);
+      ++p;
+      continue;
+    }
+    if (p + 1 < n) {
+      for (uint64_t steps = by_lead[b0]; steps != 0; steps &= steps - 1) {
+        const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(steps));
+        if (run[k].find[1] == text[p + 1]) {
+          rewrite.Put(p, run[k].replace, p + 2);
+          break;
+        }
+      }
+    }
+    p += 2;
+  }
+  if (!rewrite.started()) return false;
+  rewrite.Finish();
+  return true;
+}
+
+}  // namespace
+
 bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::string_view new_text,
                     Text* out, std::size_t from) {
   if (text.empty() || old_text.empty() || old_text.size() > text.size()) return false;
   const std::size_t n = text.size(), m = old_text.size();
-  bool replaced = false;
-  std::size_t copied = 0;  // text[copied, p) is still to be appended unchanged
-  const auto replace_at = [&](std::size_t p) {
-    if (!replaced) {
-      out->clear();
-      out->reserve(n);
-      replaced = true;
-    }
-    out->append(text, copied, p - copied);
-    out->append(new_text);
-    copied = p + m;
-  };
+  Rewrite rewrite(text, out);
   if (IsWholeCharacters(old_text)) {
     // Every match ends at a character start, where the scan goes on: the
     // candidates are the text's own character starts throughout.
@@ -249,7 +348,7 @@ bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::strin
     for (std::size_t p = from;
          (p = NextCandidate2(text, p, n - m + 1, old_text[0], old_text[0], m > 1, second, second)) + m <= n;) {
       if (std::memcmp(text.data() + p, old_text.data(), m) == 0 && starts.IsStart(p)) {
-        replace_at(p);
+        rewrite.Put(p, new_text, p + m);
         p += m;
         starts.Restart(p);
       } else {
@@ -261,23 +360,32 @@ bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::strin
     // its candidates are found character by character.
     for (std::size_t p = from; p + m <= n;) {
       if (std::memcmp(text.data() + p, old_text.data(), m) == 0) {
-        replace_at(p);
+        rewrite.Put(p, new_text, p + m);
         p += m;
       } else {
         p = NextCandidate(text, p);
       }
     }
   }
-  if (!replaced) return false;
-  // The rest, a lone final lead byte included, is kept as it is.
-  out->append(text, copied, n - copied);
+  if (!rewrite.started()) return false;
+  rewrite.Finish();
   return true;
 }
 
 Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
   Text spare;
-  for (const ReplacePair& step : steps) {
-    if (ReplaceAllInto(text, step.find, step.replace, &spare)) text.swap(spare);
+  for (std::size_t first = 0; first < steps.size();) {
+    // Steps that each find one character run as one pass.
+    std::size_t last = first;
+    if (JoinsCharacterRun(steps, first, first)) {
+      while (last + 1 < steps.size() && JoinsCharacterRun(steps, first, last + 1)) ++last;
+    }
+    if (last > first) {
+      if (ReplaceCharactersInto(text, steps.subspan(first, last - first + 1), &spare)) text.swap(spare);
+    } else if (ReplaceAllInto(text, steps[first].find, steps[first].replace, &spare)) {
+      text.swap(spare);
+    }
+    first = last + 1;
   }
   return text;
 }

@@ -502,6 +502,26 @@ TEST(ScanOracleTest, RandomTexts) {
 // Every cut of a Chinese sample, from the left and from the right, so that a
 // text may end in a lone lead byte or start with a trail byte. Each cut sits
 // in a buffer of exactly its size.
+// Sequences of steps, many of them finding one character (which run as one
+// pass where nothing a step writes is found by a later one), against the
+// literal ReplaceAll step after step.
+TEST(ScanOracleTest, RandomStepSequences) {
+  const std::string_view kPieces[] = {"a", "b", "A", " ", "\xB5\xC4", "\xA1\xA3", "\xA1\xFE", "ab", "\xB5", ""};
+  std::mt19937 rng(99);
+  const auto pick = [&] { return kPieces[rng() % std::size(kPieces)]; };
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<ReplacePair> steps;
+    const int count = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < count; ++k) steps.push_back({pick(), pick()});
+    std::string text;
+    const int length = static_cast<int>(rng() % 24);
+    for (int k = 0; k < length; ++k) text += pick();
+    std::string want = text;
+    for (const ReplacePair& step : steps) want = OracleReplaceAll(want, step.find, step.replace);
+    ASSERT_EQ(ApplyReplacements(text, steps), want) << "text [" << Hex(text) << "]";
+  }
+}
+
 TEST(ScanOracleTest, TruncationSweep) {
   // 今天，中国的经济数据显示 GDP 增长 5.2%。“市场很好！”他说……
   const std::string sample =
