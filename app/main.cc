@@ -5,6 +5,10 @@
 #include "app/start_up.h"
 
 int main(int argc, char* argv[]) {
+  if (qilvo::app::AsksOnlyForText(argc, argv)) {
+    const QCoreApplication app(argc, argv);
+    return qilvo::app::OpenWindow(QCoreApplication::arguments()).exitCode;
+  }
   QApplication app(argc, argv);
   qilvo::app::SetUpApplication(app);
   const qilvo::app::StartUp started = qilvo::app::OpenWindow(QApplication::arguments());

@@ -208,8 +208,8 @@ void MainWindow::buildControls() {
   keywordLabel_ = Place<ElidingLabel>(this, QStringLiteral("标签3"), {9, 497, 471, 24});
   keywordLabel_->setEnabled(false);
   // The contact line lies over the label's last pixels; the keyword line
-  // stops where the contact line starts. Hovering shows the whole line.
-  keywordLabel_->setContentsMargins(0, 0, 9 + 471 - 472, 0);
+  // stops a little before the contact line starts. Hovering shows it whole.
+  keywordLabel_->setContentsMargins(0, 0, 9 + 471 - 472 + 6, 0);
   keywordLabel_->setFullText(QStringLiteral("关键词：  "));
 
   contactLabel_ = PlaceLabel(this, QStringLiteral("标签4"), {472, 496, 240, 24});

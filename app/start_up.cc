@@ -2,6 +2,7 @@
 #include "app/start_up.h"
 
 #include <QCommandLineParser>
+#include <cstring>
 
 #include "qilvo/qilvo.h"
 
@@ -39,6 +40,14 @@ StartUp OpenWindow(const QStringList& arguments, std::FILE* out, std::FILE* err)
   started.window->show();
   if (!files.isEmpty()) started.window->openFile(files.constFirst());
   return started;
+}
+
+bool AsksOnlyForText(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* option : {"-h", "--help", "--version"})
+      if (std::strcmp(argv[i], option) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace qilvo::app

@@ -24,6 +24,10 @@ struct StartUp {
 // box. Help and version go to `out`, usage errors to `err`.
 StartUp OpenWindow(const QStringList& arguments, std::FILE* out = stdout, std::FILE* err = stderr);
 
+// True when the arguments ask for the help or the version, which need no
+// display: main() then answers them without starting the window's toolkit.
+bool AsksOnlyForText(int argc, const char* const* argv);
+
 }  // namespace qilvo::app
 
 #endif  // QILVO_APP_START_UP_H_

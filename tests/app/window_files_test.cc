@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_setup.h"
 #include "app/main_window.h"
@@ -431,6 +432,12 @@ void WindowFilesTest::commandLine() {
   const QString outText = read(outFile), errText = read(errFile);
   QVERIFY(!started.window);
   QCOMPARE(started.exitCode, exitCode);
+  // Help and version are answered before any display is needed.
+  std::vector<QByteArray> bytes{QByteArrayLiteral("qilvo")};
+  for (const QString& argument : arguments) bytes.push_back(argument.toLocal8Bit());
+  std::vector<const char*> argv;
+  for (const QByteArray& argument : bytes) argv.push_back(argument.constData());
+  QCOMPARE(qilvo::app::AsksOnlyForText(static_cast<int>(argv.size()), argv.data()), exitCode == 0);
   QVERIFY2(outText.contains(out) && (out.isEmpty() || errText.isEmpty()), qPrintable(outText));
   QVERIFY2(errText.contains(err) && (err.isEmpty() || outText.isEmpty()), qPrintable(errText));
 }

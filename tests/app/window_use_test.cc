@@ -281,7 +281,7 @@ void WindowUseTest::keywordLineElides() {
   const QString longLine = QStringLiteral("关键词： 智慧灌溉系统数据实时上传平台建设 猕猴桃种植面积与亩产增收对比统计 "
                                           "县农业农村局长周建平介绍传统灌溉方式 ");
   const QString shortLine = QStringLiteral("关键词： 灌溉 果园 岚溪县 ");
-  const int room = ui_.contact->x() - ui_.keyword->x();
+  const int room = ui_.contact->x() - ui_.keyword->x();  // where the contact line starts
 
   fields.Replace(qilvo::engine::Field::kKeywordLabel, qilvo::engine::testing::Gbk(longLine.toStdString()));
   QCOMPARE(label->text(), longLine);
