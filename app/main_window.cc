@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "app/app_icon.h"
 #include "app/app_setup.h"
@@ -120,6 +121,19 @@ int FittingPixelSize(const QComboBox* selector, const QString& text) {
   }
   return 0;
 }
+
+// Calls `f` when it goes out of scope.
+template <typename F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
 
 // The local file a drop carries, if it carries exactly one.
 QString DroppedFile(const QMimeData* data) {
@@ -323,17 +337,18 @@ void MainWindow::setCommandsEnabled(bool enabled) {
 // One run over the article in the box. The boxes stay editable meanwhile.
 void MainWindow::startSummary() {
   if (running_) return;
-  setCommandsEnabled(false);
   engine::Language language = engine::Language::kNone;
-  try {
-    language = engine::StartSummary(*session_);
-  } catch (const std::bad_alloc&) {
-    // Out of memory on a huge article: the run ends where it stood. The
-    // boxes hold what the user typed; nothing is lost but the summary.
-    setCommandsEnabled(true);
-    return;
+  {
+    setCommandsEnabled(false);
+    const ScopeExit enableAgain([this] { setCommandsEnabled(true); });  // on every way out of the run
+    try {
+      language = engine::StartSummary(*session_);
+    } catch (const std::bad_alloc&) {
+      // Out of memory on a huge article: the run ends where it stood. The
+      // boxes hold what the user typed; nothing is lost but the summary.
+      return;
+    }
   }
-  setCommandsEnabled(true);
   if (language == engine::Language::kNone) {
     // Nothing was summarised: say why, and take the last run's lines away.
     fields_->setText(Field::kKeywordLabel, QString());
