@@ -296,6 +296,8 @@ void WindowUseTest::keywordLineElides() {
   QCOMPARE(label->shownText(), shortLine);
   QCOMPARE(label->toolTip(), shortLine);
   QCOMPARE(ui_.keyword->geometry(), QRect(9, 497, 471, 24));
+  // The pointer over the line finds the label, so hovering shows the tooltip.
+  QCOMPARE(window_->childAt(QPoint(100, 509)), ui_.keyword);
 }
 
 // The closed selector shows each entry whole, and its tooltip names the
