@@ -1,26 +1,47 @@
-// app/main_window.cc: builds the window, wires its four commands, pumps
-// events for long runs and ends the program when the window closes.
+// app/main_window.cc: builds the window, wires its four commands and the
+// keyboard, takes article files in and the result out, pumps events for long
+// runs and ends the program when the window closes.
 #include "app/main_window.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
+#include <iterator>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "app/app_icon.h"
+#include "app/app_setup.h"
+#include "app/eliding_label.h"
+#include "app/text_file.h"
 #include "app/widget_fields.h"
 #include "engine/run/run.h"
 #include "engine/session/length_entries.h"
@@ -46,29 +67,6 @@ constexpr auto kPumpInterval = 15ms;
 
 const QColor kSummaryRed(128, 0, 0);
 const QString kContactLine = QStringLiteral("Qilvo 1.2 - contact: qilvo@example.org");
-
-// 编辑框1: 宋体 at 14 pixels where it is installed, else a CJK serif face of
-// the same kind (Debian's AR PL UMing or Noto Serif CJK).
-QFont SummaryFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                    QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
-                    QStringLiteral("Source Han Serif SC")});
-  font.setStyleHint(QFont::Serif);
-  font.setPixelSize(14);
-  font.setWeight(QFont::Normal);
-  return font;
-}
-
-// 标签4: Arial at 12 pixels, else Liberation Sans, which has Arial's metrics.
-QFont ContactFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(12);
-  font.setWeight(QFont::Normal);
-  return font;
-}
 
 // Edit boxes are black (or `text`) on white whatever the desktop theme.
 void SetBoxColours(QWidget* box, const QColor& text = Qt::black) {
@@ -97,23 +95,53 @@ QLabel* PlaceLabel(QWidget* window, const QString& name, const QRect& place) {
   return label;
 }
 
-// Disables the command buttons for as long as it lives: a run's stages let
-// Qt handle events, and a command taken then would run inside the run. The
-// destructor re-enables them on every way out of the run.
-class CommandsDisabled {
+// What 标签2 says when a run found nothing to summarise. Left as it was,
+// the previous run's keyword and status lines would stand beside the empty
+// summary as if they were this run's result.
+const QString kNoArticleNotice = QStringLiteral("请先粘贴或打开文章");
+const QString kNoLanguageNotice = QStringLiteral("未识别出中文或英文");
+
+const QString kOpenRefused = QStringLiteral("无法打开文件");
+const QString kSaveRefused = QStringLiteral("无法保存");
+
+// The pixel size at which `text` fits the closed `selector` whole, the
+// largest from its own down to 9, or 0 if none does.
+int FittingPixelSize(const QComboBox* selector, const QString& text) {
+  QStyleOptionComboBox option;
+  option.initFrom(selector);
+  option.editable = false;
+  option.frame = true;
+  const int room =
+      selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, selector).width();
+  QFont font = selector->font();
+  const int from = QFontInfo(font).pixelSize();
+  for (int size = from; size >= 9; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).horizontalAdvance(text) <= room) return size;
+  }
+  return 0;
+}
+
+// Calls `f` when it goes out of scope.
+template <typename F>
+class ScopeExit {
  public:
-  explicit CommandsDisabled(std::initializer_list<QPushButton*> buttons) : buttons_(buttons) {
-    for (QPushButton* button : buttons_) button->setEnabled(false);
-  }
-  ~CommandsDisabled() {
-    for (QPushButton* button : buttons_) button->setEnabled(true);
-  }
-  CommandsDisabled(const CommandsDisabled&) = delete;
-  CommandsDisabled& operator=(const CommandsDisabled&) = delete;
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
 
  private:
-  std::vector<QPushButton*> buttons_;
+  F f_;
 };
+
+// The local file a drop carries, if it carries exactly one.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return QString();
+  return urls.constFirst().toLocalFile();
+}
 
 }  // namespace
 
@@ -130,7 +158,11 @@ void MainWindow::buildControls() {
   setWindowTitle(QStringLiteral("Qilvov1.2"));
   setWindowIcon(AppIcon());
   setFixedSize(kClientSize);
+  // The desktop's face with a simplified-Chinese face behind it, for every
+  // control that takes the window's font.
+  setFont(BoxFont());
   centreOnScreen();
+  setAcceptDrops(true);
 
   titleBox_ = Place<QLineEdit>(this, QStringLiteral("标题框"), {8, 8, 288, 24});
   SetBoxColours(titleBox_);
@@ -149,6 +181,17 @@ void MainWindow::buildControls() {
   // The entries are wider than the closed selector; let the open list show
   // them whole.
   lengthSelector_->view()->setMinimumWidth(lengthSelector_->view()->sizeHintForColumn(0) + 8);
+  // Closed, the selector shows its entry in a smaller font where that makes
+  // it fit, and always whole in its tooltip.
+  const int fitting = FittingPixelSize(lengthSelector_, lengthSelector_->itemText(0));
+  if (fitting > 0) {
+    QFont smaller = lengthSelector_->font();
+    smaller.setPixelSize(fitting);
+    lengthSelector_->setFont(smaller);
+    lengthSelector_->view()->setFont(font());
+  }
+  lengthSelector_->setToolTip(lengthSelector_->currentText());
+  connect(lengthSelector_, &QComboBox::currentTextChanged, lengthSelector_, &QWidget::setToolTip);
 
   // Always empty unless cleared; kept under the selector it overlaps.
   label1_ = PlaceLabel(this, QStringLiteral("标签1"), {544, 8, 56, 24});
@@ -176,9 +219,12 @@ void MainWindow::buildControls() {
   summaryBox_->setFont(SummaryFont());
   SetBoxColours(summaryBox_, kSummaryRed);
 
-  keywordLabel_ = PlaceLabel(this, QStringLiteral("标签3"), {9, 497, 471, 24});
+  keywordLabel_ = Place<ElidingLabel>(this, QStringLiteral("标签3"), {9, 497, 471, 24});
   keywordLabel_->setEnabled(false);
-  keywordLabel_->setText(QStringLiteral("关键词：  "));
+  // The contact line lies over the label's last pixels; the keyword line
+  // stops a little before the contact line starts. Hovering shows it whole.
+  keywordLabel_->setContentsMargins(0, 0, 9 + 471 - 472 + 6, 0);
+  keywordLabel_->setFullText(QStringLiteral("关键词：  "));
 
   contactLabel_ = PlaceLabel(this, QStringLiteral("标签4"), {472, 496, 240, 24});
   contactLabel_->setFont(ContactFont());
@@ -186,6 +232,11 @@ void MainWindow::buildControls() {
 
   fields_ = std::make_unique<WidgetFields>(WidgetFields::Widgets{
       contentBox_, titleBox_, summaryBox_, statusLabel_, keywordLabel_, lengthSelector_});
+
+  // Drops on a box load the file instead of typing its name into the box.
+  for (QWidget* target : {static_cast<QWidget*>(titleBox_), contentBox_->viewport(), summaryBox_->viewport()})
+    target->installEventFilter(this);
+  summaryBox_->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 // One slot per button, and the session the start button runs.
@@ -197,6 +248,41 @@ void MainWindow::wireCommands() {
 
   session_ = std::make_unique<engine::Session>(*fields_);
   session_->PumpEvents = [this] { pumpEvents(); };
+
+  connect(summaryBox_, &QWidget::customContextMenuRequested, this, &MainWindow::showSummaryMenu);
+  wireKeyboard();
+}
+
+// Shortcuts for the window, Tab between the controls in reading order, and
+// Ctrl+Tab to type a tab into a box. Esc is bound to nothing.
+void MainWindow::wireKeyboard() {
+  const auto makeAction = [this](const QList<QKeySequence>& keys, void (MainWindow::*slot)()) {
+    auto* action = new QAction(this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+    return action;
+  };
+  startAction_ = makeAction({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+                           &MainWindow::startSummary);
+  openAction_ = makeAction({QKeySequence(QKeySequence::Open)}, &MainWindow::chooseFileToOpen);
+  saveAction_ = makeAction({QKeySequence(QKeySequence::Save)}, &MainWindow::chooseFileToSave);
+
+  // Tab leaves a box like any other control; Ctrl+Tab, caught in
+  // eventFilter, types the tab.
+  for (QPlainTextEdit* box : {contentBox_, summaryBox_}) {
+    box->setTabChangesFocus(true);
+    box->installEventFilter(this);
+  }
+  // Top row left to right, the article, the sample buttons, the summary.
+  QWidget* const order[] = {titleBox_, clearButton_, lengthSelector_, startButton_, contentBox_,
+                            sampleTwoButton_, sampleThreeButton_, summaryBox_};
+  for (QWidget* widget : order) widget->setFocusPolicy(Qt::StrongFocus);
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  // Enter presses the button that has the focus, as Space does.
+  for (QPushButton* button : {clearButton_, startButton_, sampleTwoButton_, sampleThreeButton_})
+    button->installEventFilter(this);
 }
 
 // The start-up texts: headline, then article.
@@ -211,10 +297,11 @@ void MainWindow::centreOnScreen() {
 }
 
 // Empties the boxes and the three labels. The length selector keeps its entry.
+// Each box keeps what it held in its undo history.
 void MainWindow::clearAll() {
-  fields_->setText(Field::kContentBox, QString());
-  fields_->setText(Field::kSummaryBox, QString());
-  fields_->setText(Field::kTitleBox, QString());
+  fields_->replaceUndoably(Field::kContentBox, QString());
+  fields_->replaceUndoably(Field::kSummaryBox, QString());
+  fields_->replaceUndoably(Field::kTitleBox, QString());
   label1_->clear();
   fields_->setText(Field::kStatusLabel, QString());
   fields_->setText(Field::kKeywordLabel, QString());
@@ -224,28 +311,194 @@ void MainWindow::clearAll() {
 // run's results.
 void MainWindow::loadSampleTwo() {
   const SampleText sample = LoadSampleText(Sample::kTwo);
-  fields_->setText(Field::kTitleBox, sample.headline);
-  fields_->setText(Field::kSummaryBox, QString());
-  fields_->setText(Field::kContentBox, sample.article);
+  fields_->replaceUndoably(Field::kTitleBox, sample.headline);
+  fields_->replaceUndoably(Field::kSummaryBox, QString());
+  fields_->replaceUndoably(Field::kContentBox, sample.article);
 }
 
 // Sample three with its headline; as sample two, in its own order.
 void MainWindow::loadSampleThree() {
   const SampleText sample = LoadSampleText(Sample::kThree);
-  fields_->setText(Field::kTitleBox, sample.headline);
-  fields_->setText(Field::kContentBox, sample.article);
-  fields_->setText(Field::kSummaryBox, QString());
+  fields_->replaceUndoably(Field::kTitleBox, sample.headline);
+  fields_->replaceUndoably(Field::kContentBox, sample.article);
+  fields_->replaceUndoably(Field::kSummaryBox, QString());
+}
+
+// The buttons and the shortcuts that would start a command. Off while a run
+// is in progress: its stages let Qt handle events, and a command taken then
+// would run inside the run (a file dialog would even hold the run up).
+void MainWindow::setCommandsEnabled(bool enabled) {
+  running_ = !enabled;
+  for (QPushButton* button : {clearButton_, startButton_, sampleTwoButton_, sampleThreeButton_})
+    button->setEnabled(enabled);
+  for (QAction* action : {startAction_, openAction_, saveAction_}) action->setEnabled(enabled);
 }
 
 // One run over the article in the box. The boxes stay editable meanwhile.
 void MainWindow::startSummary() {
-  const CommandsDisabled disabled{clearButton_, startButton_, sampleTwoButton_, sampleThreeButton_};
-  try {
-    engine::StartSummary(*session_);
-  } catch (const std::bad_alloc&) {
-    // Out of memory on a huge article: the run ends where it stood. The
-    // boxes hold what the user typed; nothing is lost but the summary.
+  if (running_) return;
+  engine::Language language = engine::Language::kNone;
+  {
+    setCommandsEnabled(false);
+    const ScopeExit enableAgain([this] { setCommandsEnabled(true); });  // on every way out of the run
+    try {
+      language = engine::StartSummary(*session_);
+    } catch (const std::bad_alloc&) {
+      // Out of memory on a huge article: the run ends where it stood. The
+      // boxes hold what the user typed; nothing is lost but the summary.
+      return;
+    }
   }
+  if (language == engine::Language::kNone) {
+    // Nothing was summarised: say why, and take the last run's lines away.
+    fields_->setText(Field::kKeywordLabel, QString());
+    fields_->setText(Field::kStatusLabel, fields_->text(Field::kContentBox).trimmed().isEmpty()
+                                              ? kNoArticleNotice
+                                              : kNoLanguageNotice);
+  }
+}
+
+bool MainWindow::openFile(const QString& path) {
+  const TextFile file = ReadTextFile(path);
+  if (!file.ok()) {
+    refuse(kOpenRefused, path, file.problem);
+    return false;
+  }
+  lastFolder_ = QFileInfo(path).absolutePath();
+  fields_->replaceUndoably(Field::kTitleBox, QString());
+  fields_->replaceUndoably(Field::kSummaryBox, QString());
+  fields_->replaceUndoably(Field::kContentBox, file.text);
+  contentBox_->setFocus();
+  return true;
+}
+
+void MainWindow::chooseFileToOpen() {
+  if (running_) return;
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开文章"), lastFolder_,
+                                                    QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+  if (!path.isEmpty()) openFile(path);
+}
+
+QString MainWindow::resultText() const {
+  return fields_->text(Field::kSummaryBox) + u'\n' + fields_->text(Field::kKeywordLabel) + u'\n' +
+         fields_->text(Field::kStatusLabel) + u'\n';
+}
+
+bool MainWindow::saveResult(const QString& path) {
+  QSaveFile file(path);
+  const QByteArray bytes = resultText().toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    refuse(kSaveRefused, path, file.errorString());
+    return false;
+  }
+  lastFolder_ = QFileInfo(path).absolutePath();
+  return true;
+}
+
+void MainWindow::chooseFileToSave() {
+  if (running_) return;
+  const QString suggested = QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).filePath(QStringLiteral("摘要.txt"));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存摘要"), suggested,
+                                                    QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+  if (!path.isEmpty()) saveResult(path);
+}
+
+void MainWindow::copyResult() { QApplication::clipboard()->setText(resultText()); }
+
+// The summary box's own menu (undo, copy, select all...) and one more entry
+// that copies the three lines of the result together.
+void MainWindow::showSummaryMenu(const QPoint& at) {
+  QMenu* menu = summaryBox_->createStandardContextMenu(at);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  QAction* copyAll = menu->addAction(QStringLiteral("复制摘要、关键词和状态"), this, &MainWindow::copyResult);
+  copyAll->setObjectName(QStringLiteral("copyResult"));
+  menu->popup(summaryBox_->viewport()->mapToGlobal(at));
+}
+
+// A message box over the window, naming the file and the reason; it does not
+// wait, so nothing that called this waits either.
+void MainWindow::refuse(const QString& title, const QString& path, const QString& reason) {
+  auto* box = new QMessageBox(QMessageBox::Warning, title,
+                              QStringLiteral("“%1”：%2").arg(QDir::toNativeSeparators(path), reason),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+bool MainWindow::acceptsDrop(const QMimeData* data) const { return !running_ && data && data->hasUrls(); }
+
+// One local file is loaded; anything else dropped with URLs is refused with
+// a word why, and the boxes stay as they were.
+void MainWindow::drop(const QMimeData* data) {
+  const QString path = DroppedFile(data);
+  if (!path.isEmpty()) {
+    openFile(path);
+    return;
+  }
+  const QList<QUrl> urls = data->urls();
+  const QString what = urls.isEmpty() ? QString() : urls.constFirst().toDisplayString();
+  refuse(kOpenRefused, what,
+         urls.size() > 1 ? QStringLiteral("一次只能打开一个文件") : QStringLiteral("只能打开本机上的文件"));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (!acceptsDrop(event->mimeData())) return;
+  event->acceptProposedAction();
+  drop(event->mimeData());
+}
+
+// Files dropped on a box, Ctrl+Tab in the multi-line boxes, Enter on a
+// button.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (!drag->mimeData()->hasUrls()) break;  // dragged text goes into the box as usual
+      if (acceptsDrop(drag->mimeData())) {
+        drag->acceptProposedAction();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* dropped = static_cast<QDropEvent*>(event);
+      if (!dropped->mimeData()->hasUrls()) break;
+      if (acceptsDrop(dropped->mimeData())) {
+        dropped->acceptProposedAction();
+        drop(dropped->mimeData());
+      }
+      return true;
+    }
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      auto* box = qobject_cast<QPlainTextEdit*>(watched);
+      if (box != nullptr && key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+        box->insertPlainText(QStringLiteral("\t"));
+        return true;
+      }
+      auto* button = qobject_cast<QPushButton*>(watched);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (button != nullptr && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (button->isEnabled()) button->click();
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // Lets Qt handle the events already waiting (repaints, typing, a click on the

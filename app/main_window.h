@@ -9,6 +9,12 @@
 // command buttons are disabled, so no command runs inside a run while its
 // stages let Qt handle events. Closing the window ends the program at once
 // with exit code 0, in the middle of a run too.
+//
+// Around the controls, and invisible until used: an article file comes in by
+// a drop, Ctrl+O or the command line; clearing, loading a sample and opening
+// a file go through each box's undo history (Ctrl+Z); Ctrl+Enter starts a
+// run; Ctrl+S saves the summary with its keyword and status lines, which the
+// summary box's right-click menu also copies.
 #ifndef QILVO_APP_MAIN_WINDOW_H_
 #define QILVO_APP_MAIN_WINDOW_H_
 
@@ -19,7 +25,12 @@
 #include "app/samples.h"
 #include "engine/session/session.h"
 
+class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +38,7 @@ class QPushButton;
 
 namespace qilvo::app {
 
+class ElidingLabel;
 class WidgetFields;
 
 class MainWindow : public QWidget {
@@ -40,18 +52,47 @@ class MainWindow : public QWidget {
   // throttled event pump; tests may wrap it to look inside a run.
   engine::Session& session() { return *session_; }
 
+  // Loads the article in the file at `path` into 内容框, empties 标题框 (the
+  // headline of another article would weigh the wrong keywords) and 编辑框1,
+  // each through its undo history. A file that cannot be read as text
+  // leaves every box as it was and opens a message box that names the file
+  // and the reason. Returns whether the file was loaded.
+  bool openFile(const QString& path);
+
+  // Writes the summary, the keyword line and the status line, one after
+  // another, to the file at `path` as UTF-8 text. A failure opens a message
+  // box naming the file and the reason. Returns whether the file was written.
+  bool saveResult(const QString& path);
+
+  // The summary, the keyword line and the status line, each ending in "\n",
+  // as saved and copied.
+  QString resultText() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void clearAll();         // 按钮1 清空
   void loadSampleTwo();    // 按钮2 例文二
   void loadSampleThree();  // 按钮3 例文三
   void startSummary();     // 摘要 开始摘要
+  void chooseFileToOpen();    // Ctrl+O
+  void chooseFileToSave();    // Ctrl+S
+  void copyResult();          // 编辑框1's menu: the three lines
+  void showSummaryMenu(const QPoint& at);
 
  private:
   void buildControls();
   void wireCommands();
+  void wireKeyboard();
+  void setCommandsEnabled(bool enabled);
+  void refuse(const QString& title, const QString& path, const QString& reason);
+  bool acceptsDrop(const QMimeData* data) const;
+  void drop(const QMimeData* data);
   void loadSample(Sample which);
   void centreOnScreen();
   void pumpEvents();
@@ -66,12 +107,18 @@ class MainWindow : public QWidget {
   QPushButton* sampleTwoButton_ = nullptr;    // 按钮2
   QPushButton* sampleThreeButton_ = nullptr;  // 按钮3
   QPlainTextEdit* summaryBox_ = nullptr;  // 编辑框1
-  QLabel* keywordLabel_ = nullptr;        // 标签3
+  ElidingLabel* keywordLabel_ = nullptr;  // 标签3
   QLabel* contactLabel_ = nullptr;        // 标签4
 
   std::unique_ptr<WidgetFields> fields_;
   std::unique_ptr<engine::Session> session_;
   std::chrono::steady_clock::time_point lastPump_{};
+
+  QAction* openAction_ = nullptr;   // Ctrl+O
+  QAction* saveAction_ = nullptr;   // Ctrl+S
+  QAction* startAction_ = nullptr;  // Ctrl+Enter
+  bool running_ = false;            // a run is in progress
+  QString lastFolder_;              // where the last file was opened or saved
 };
 
 }  // namespace qilvo::app

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <string_view>
+
+#include "app/eliding_label.h"
 
 #include "engine/encoding/encoding.h"
 
@@ -55,7 +59,40 @@ void WidgetFields::setText(Field field, const QString& text) {
     case Field::kTitleBox: w_.titleBox->setText(text); return;
     case Field::kSummaryBox: w_.summaryBox->setPlainText(text); return;
     case Field::kStatusLabel: w_.statusLabel->setText(text); return;
-    case Field::kKeywordLabel: w_.keywordLabel->setText(text); return;
+    case Field::kKeywordLabel: w_.keywordLabel->setFullText(text); return;
+  }
+}
+
+namespace {
+
+// The whole text of `box` replaced in one edit block: one Ctrl+Z undoes it.
+void ReplaceUndoably(QPlainTextEdit* box, const QString& text) {
+  if (box->toPlainText() == text) return;  // nothing to undo
+  QTextCursor cursor(box->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  // The view and the caret go back to the start, as after setPlainText.
+  cursor.movePosition(QTextCursor::Start);
+  box->setTextCursor(cursor);
+}
+
+void ReplaceUndoably(QLineEdit* box, const QString& text) {
+  if (box->text() == text) return;
+  box->selectAll();
+  box->insert(text);  // an edit, unlike setText, which forgets the history
+}
+
+}  // namespace
+
+void WidgetFields::replaceUndoably(Field field, const QString& text) {
+  switch (field) {
+    case Field::kContentBox: ReplaceUndoably(w_.contentBox, text); return;
+    case Field::kTitleBox: ReplaceUndoably(w_.titleBox, text); return;
+    case Field::kSummaryBox: ReplaceUndoably(w_.summaryBox, text); return;
+    case Field::kStatusLabel:
+    case Field::kKeywordLabel: setText(field, text); return;
   }
 }
 

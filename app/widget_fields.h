@@ -20,6 +20,8 @@ class QPlainTextEdit;
 
 namespace qilvo::app {
 
+class ElidingLabel;
+
 class WidgetFields : public engine::Fields {
  public:
   struct Widgets {
@@ -27,7 +29,7 @@ class WidgetFields : public engine::Fields {
     QLineEdit* titleBox;         // 标题框
     QPlainTextEdit* summaryBox;  // 编辑框1
     QLabel* statusLabel;         // 标签2
-    QLabel* keywordLabel;        // 标签3
+    ElidingLabel* keywordLabel;  // 标签3: shows what fits, whole in its tooltip
     QComboBox* lengthSelector;   // 组合框1
   };
 
@@ -43,9 +45,12 @@ class WidgetFields : public engine::Fields {
   int LengthIndex() const override;
 
   // Window side: the same fields in Qt's own text, unconverted, for the
-  // window's commands (clear, load a sample).
+  // window's commands (clear, load a sample, open a file).
   QString text(engine::Field field) const;
   void setText(engine::Field field, const QString& text);
+  // As setText, but a box takes the new text as an edit the user can undo
+  // (Ctrl+Z brings the old text back); labels have no undo and are set.
+  void replaceUndoably(engine::Field field, const QString& text);
 
  private:
   Widgets w_;

@@ -254,14 +254,13 @@ void MainWindowTest::initialText() {
 }
 
 void MainWindowTest::boxesAndFonts() {
-  // 编辑框1: dark red, 宋体 or a CJK serif stand-in at 14 px, normal weight.
+  // 编辑框1: dark red, 宋体 at 14 px, normal weight (the faces that stand in
+  // for 宋体 are tested with the window's other fonts).
   QCOMPARE(ui_.summary->palette().color(QPalette::Active, QPalette::Text), QColor(128, 0, 0));
   QCOMPARE(ui_.summary->palette().color(QPalette::Inactive, QPalette::Text), QColor(128, 0, 0));
   QCOMPARE(ui_.summary->font().pixelSize(), 14);
   QCOMPARE(ui_.summary->font().weight(), QFont::Normal);
-  const QString summaryFamily = QFontInfo(ui_.summary->font()).family();
-  QVERIFY2(QFontDatabase::writingSystems(summaryFamily).contains(QFontDatabase::SimplifiedChinese),
-           qPrintable(summaryFamily));
+  QCOMPARE(ui_.summary->font().families().constFirst(), QStringLiteral("宋体"));
 
   // 标签4: Arial at 12 px, or the metric-compatible Liberation Sans.
   QCOMPARE(ui_.contact->font().pixelSize(), 12);
@@ -362,9 +361,13 @@ void MainWindowTest::runWithoutLanguage() {
 
   QTest::mouseClick(ui_.start, Qt::LeftButton);
 
+  // The last run's lines give way to a notice: they would pass for this
+  // run's result beside the empty summary.
   QVERIFY(ui_.summary->toPlainText().isEmpty());
-  QCOMPARE(ui_.status->text(), QStringLiteral("原文9字，摘要3字"));
-  QCOMPARE(ui_.keyword->text(), QStringLiteral("关键词： 旧词 "));
+  QVERIFY2(ui_.status->text() == QStringLiteral("未识别出中文或英文") ||
+               ui_.status->text() == QStringLiteral("请先粘贴或打开文章"),
+           qPrintable(ui_.status->text()));
+  QVERIFY(ui_.keyword->text().isEmpty());
   QCOMPARE(ui_.content->toPlainText(), article);
 }
 

@@ -33,4 +33,19 @@ got=$(LD_LIBRARY_PATH="$libdir" "$work/pc-consumer")
 got=$(printf '新桥今天的通车仪式吸引了许多市民。\n市长表示，这座桥将缩短两岸的通勤时间。\n' |
   env -u LD_LIBRARY_PATH "$prefix/bin/qilvo-cli" | tail -n 1)
 [[ "$got" == "原文38字，摘要31字" ]] || { echo "installed qilvo-cli printed: $got"; exit 1; }
-echo "installed under $prefix: CMake package, pkg-config and qilvo-cli all work"
+
+# The manual page, and with the window its desktop entry and icons.
+[[ -s "$prefix/share/man/man1/qilvo-cli.1.gz" ]] || { echo "no manual page for qilvo-cli"; exit 1; }
+if [[ -x "$prefix/bin/qilvo" ]]; then
+  desktop=$prefix/share/applications/qilvo.desktop
+  desktop-file-validate "$desktop"
+  grep -qx 'Exec=qilvo %f' "$desktop" && grep -qx 'MimeType=text/plain;' "$desktop" ||
+    { echo "qilvo.desktop does not open text files"; exit 1; }
+  for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/qilvo.png
+    # A PNG's width and height stand in its header, bytes 16 to 23.
+    dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')
+    [[ "$dims" == "${size}x${size}" ]] || { echo "$icon is $dims"; exit 1; }
+  done
+fi
+echo "installed under $prefix: CMake package, pkg-config, qilvo-cli, manual page, desktop entry and icons all work"

@@ -1,0 +1,65 @@
+// app/text_file.cc: reads and decodes an article file through the public
+// API's encoding detection, the same that qilvo-cli uses.
+#include "app/text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <string_view>
+
+#include "qilvo/qilvo.h"
+
+namespace qilvo::app {
+namespace {
+
+TextFile Refused(const QString& problem) { return TextFile{QString(), problem}; }
+
+QString AtByte(const Error& error) {
+  return error.offset ? QStringLiteral("第 %1 字节").arg(static_cast<qulonglong>(*error.offset)) : QString();
+}
+
+QString Reason(const Error& error) {
+  switch (error.kind) {
+    case Error::Kind::kNulByte:
+      return QStringLiteral("不是文本文件：%1是 NUL，像是二进制数据").arg(AtByte(error));
+    case Error::Kind::kNotText:
+      return QStringLiteral("不是文本文件：既不是 UTF-8 也不是 GB18030（%1无法读取）").arg(AtByte(error));
+    case Error::Kind::kInvalidUtf8:
+      // A byte-order mark named the encoding, and the text breaks it.
+      return QStringLiteral("文本编码有误：%1无效（%2）").arg(AtByte(error), QString::fromStdString(error.message));
+    case Error::Kind::kOutOfMemory:
+      return QStringLiteral("文件太大，内存不足");
+    default:
+      return QString::fromStdString(error.message);
+  }
+}
+
+}  // namespace
+
+TextFile ReadTextFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return Refused(QStringLiteral("文件不存在"));
+  if (info.isDir()) return Refused(QStringLiteral("这是文件夹，不是文件"));
+  // A device or a pipe may never end.
+  if (!info.isFile()) return Refused(QStringLiteral("不是普通文件"));
+  if (info.size() > kMaxArticleFileBytes) {
+    return Refused(QStringLiteral("文件太大（%1 MB，最多 %2 MB）")
+                       .arg(QString::number(static_cast<double>(info.size()) / (1 << 20), 'f', 1))
+                       .arg(kMaxArticleFileBytes >> 20));
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (file.error() == QFileDevice::PermissionsError) return Refused(QStringLiteral("没有读取权限"));
+    return Refused(QStringLiteral("无法读取：%1").arg(file.errorString()));
+  }
+  // Read no more than the limit, in case the file grew since it was measured.
+  const QByteArray bytes = file.read(kMaxArticleFileBytes + 1);
+  if (file.error() != QFileDevice::NoError) return Refused(QStringLiteral("无法读取：%1").arg(file.errorString()));
+  if (bytes.size() > kMaxArticleFileBytes) return Refused(QStringLiteral("文件太大（最多 %1 MB）").arg(kMaxArticleFileBytes >> 20));
+
+  const Result<std::string> text =
+      DecodeText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Encoding::kAuto);
+  if (!text) return Refused(Reason(text.error()));
+  return TextFile{QString::fromStdString(*text), QString()};
+}
+
+}  // namespace qilvo::app

@@ -1,0 +1,57 @@
+// tests/app/window_helpers.h: what the window's tests share beyond finding
+// the controls: answering the file dialogs and reading the message boxes
+// that the window opens, and the texts of its boxes as a snapshot.
+#ifndef QILVO_TESTS_APP_WINDOW_HELPERS_H_
+#define QILVO_TESTS_APP_WINDOW_HELPERS_H_
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include "tests/app/window_controls.h"
+
+namespace qilvo::app::testing {
+
+// Answers the next modal file dialog with `path`, or cancels it when `path`
+// is empty. Call before the key or call that opens the dialog.
+inline void AnswerFileDialog(const QString& path) {
+  QTimer::singleShot(0, [path] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;  // the test sees that nothing was opened or saved
+    if (path.isEmpty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");  // as the 打开 or 保存 button does
+    }
+  });
+}
+
+// The texts of the message boxes the window has open, which are then closed.
+inline QStringList TakeMessages(QWidget& window) {
+  QStringList texts;
+  for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+    texts << box->text();
+    box->close();
+    delete box;
+  }
+  return texts;
+}
+
+// The texts of the three boxes, to compare before and after.
+struct BoxTexts {
+  QString title, content, summary;
+  bool operator==(const BoxTexts&) const = default;
+};
+
+inline BoxTexts TextsOf(const WindowControls& ui) {
+  return {ui.title->text(), ui.content->toPlainText(), ui.summary->toPlainText()};
+}
+
+}  // namespace qilvo::app::testing
+
+#endif  // QILVO_TESTS_APP_WINDOW_HELPERS_H_
