@@ -98,13 +98,30 @@ std::vector<Sentence> Sentences(const engine::Explanation& ex) {
   return sentences;
 }
 
+// The fields of one summary: nobody shows the article again, so the run may
+// take it over instead of copying it.
+class OneRunFields : public engine::StringFields {
+ public:
+  engine::Text Take(engine::Field field) override {
+    if (field != engine::Field::kContentBox) return Read(field);
+    taken_length_ = engine::ByteLength(ContentBox);
+    return std::move(ContentBox);
+  }
+  int64_t Length(engine::Field field) const override {
+    return field == engine::Field::kContentBox && taken_length_ >= 0 ? taken_length_ : StringFields::Length(field);
+  }
+
+ private:
+  int64_t taken_length_ = -1;
+};
+
 Result<Summary> Run(std::string_view article, const Options& options) {
   const int index = engine::LengthIndexOf(options.length);
   if (index < 0) {
     return MakeError(Error::Kind::kInvalidLength,
                      "length " + std::to_string(options.length) + " is not one of 200, 300, 400, 500");
   }
-  engine::StringFields fields;
+  OneRunFields fields;
   engine::BoundaryError e = engine::FromUtf8(options.title, &fields.TitleBox);
   if (!e.ok()) return BoundaryFailure(e, "headline");
   e = engine::FromUtf8(article, &fields.ContentBox);

@@ -142,19 +142,6 @@ void MakeCrLfLf(std::string& s) {
   s.resize(j);
 }
 
-bool IsAscii(std::string_view s) {
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  }
-  return true;
-}
-
 // Bytes of the ASCII run at the start of `s`, eight at a time.
 std::size_t AsciiRun(std::string_view s) {
   std::size_t i = 0;
@@ -187,16 +174,29 @@ void AppendUtf8(uint32_t cp, std::string& out) {
 }
 
 // Well-formed UTF-8 to GB18030, character by character through ICU's
-// mapping. False only when ICU is missing.
-bool Utf8ToGb18030(std::string_view utf8, std::string* out) {
+// mapping, every line break made CR LF on the way, in one pass and one
+// buffer. False only when ICU is missing.
+bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out) {
   out->clear();
-  out->reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t ascii = AsciiRun(utf8.substr(i));
-    out->append(utf8, i, ascii);
-    i += ascii;
-    if (i == utf8.size()) break;
+  out->reserve(utf8.size() + utf8.size() / 32 + 16);
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    // Plain ASCII up to the next line break or non-ASCII byte, whole.
+    std::size_t q = PlainRun(utf8, i, '\r', '\n', true);
+    while (q < n) {
+      const auto c = static_cast<unsigned char>(utf8[q]);
+      if (c >= 0x80 || c == '\r' || c == '\n') break;
+      ++q;
+    }
+    out->append(utf8, i, q - i);
+    i = q;
+    if (i == n) break;
     const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\r' || c == '\n') {
+      out->append("\r\n");
+      i += (c == '\r' && i + 1 < n && utf8[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
     const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     uint32_t cp = c & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
@@ -247,15 +247,12 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   BoundaryError e = CheckUtf8At(utf8, base);
   if (!e.ok()) return e;
 
-  if (IsAscii(utf8)) {
-    out->assign(utf8);
-  } else if (!Utf8ToGb18030(utf8, out)) {
+  if (!Utf8ToGb18030CrLf(utf8, out)) {
     out->clear();
     e.kind = BoundaryError::Kind::kUnreadable;
     e.detail = "ICU's gb18030 converter is missing or failed";
     return e;
   }
-  MakeBreaksCrLf(*out);
   return e;
 }
 

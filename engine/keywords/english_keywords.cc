@@ -94,7 +94,7 @@ void ExtractEnglishKeywords(Session& s) {
   //    kept back to back in one text.
   const std::string_view text = s.WorkText;
   std::vector<std::pair<uint32_t, uint32_t>> words;
-  SplitAtCharStarts(text, ' ', &words);
+  SplitAtCharStarts(text, " ", &words);
   if (words.back().first == words.back().second) words.pop_back();
   Text stems;
   stems.reserve(text.size());

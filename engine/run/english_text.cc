@@ -139,7 +139,7 @@ static_assert(StopWordsAreWordsBetweenSpaces());
 Text RemoveStopWords(const Text& text, std::span<const ReplacePair> steps) {
   // The words, as [begin, end) byte ranges.
   std::vector<std::pair<uint32_t, uint32_t>> words;
-  SplitAtCharStarts(text, ' ', &words);
+  SplitAtCharStarts(text, " ", &words);
   const std::size_t n = words.size();
 
   // Where each step's word stands, first to last; the first and last words

@@ -52,6 +52,10 @@ void PrepareKeywordText(Session& s, Language language) {
   }
   s.PumpEvents();
   BuildSentenceTable(s);
+  // Nothing reads the marked article again before RejoinSentences replaces
+  // it: its memory goes now, so a huge article is not held twice over while
+  // its rows are trimmed.
+  Text().swap(s.WorkText);
   TrimSentenceRows(s, language);
   s.PumpEvents();
   RejoinSentences(s);
@@ -80,7 +84,7 @@ Text StatusLine(int64_t article_bytes, int64_t summary_bytes, Language language)
 }
 
 Language StartSummary(Session& s) {
-  s.WorkText = s.fields.Read(Field::kContentBox);
+  s.WorkText = s.fields.Take(Field::kContentBox);
   s.fields.Replace(Field::kSummaryBox, Text());
   s.PumpEvents();
   const Language language = DetectLanguage(s.WorkText);
@@ -94,8 +98,8 @@ Language StartSummary(Session& s) {
 
   // The article is measured again now: text typed while the run let the
   // window handle events counts.
-  const int64_t article = ByteLength(s.fields.Read(Field::kContentBox));
-  const int64_t summary = ByteLength(s.fields.Read(Field::kSummaryBox));
+  const int64_t article = s.fields.Length(Field::kContentBox);
+  const int64_t summary = s.fields.Length(Field::kSummaryBox);
   s.fields.Replace(Field::kStatusLabel, StatusLine(article, summary, language));
   return language;
 }

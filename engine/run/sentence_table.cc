@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
+#include <vector>
 
 namespace qilvo::engine {
 namespace {
@@ -44,34 +45,46 @@ void BuildSentenceTable(Session& s) {
   const std::string_view text = s.WorkText;
 
   // 1. Cut at each mark that starts a character. A mark is never seen across
-  //    two characters, which would cut both of them in half.
-  std::size_t piece_begin = 0;
-  for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) {
-    if (text.compare(p, kSentenceMark.size(), kSentenceMark) != 0) continue;
-    const std::string_view piece = text.substr(piece_begin, p - piece_begin);
-    // 2. Pieces of 14 bytes or more become rows: score "1", ordinal = rows so far.
-    if (ByteLength(piece) >= kMinSentenceBytes) {
-      const int64_t row = AppendRow(table, Text(piece));
-      SetCount(table, row, kSentenceOrdinal, RowCount(table));
-      SetCount(table, row, kSentenceScore, 1);
-    }
-    piece_begin = p + kSentenceMark.size();
+  //    two characters, which would cut both of them in half. The text after
+  //    the last mark makes no row.
+  std::vector<std::pair<uint32_t, uint32_t>> pieces;
+  SplitAtCharStarts(text, kSentenceMark, &pieces);
+  pieces.pop_back();
+  // 2. Pieces of 14 bytes or more become rows: score "1", ordinal = rows so far.
+  std::size_t rows = 0;
+  for (const auto& [begin, end] : pieces) rows += end - begin >= kMinSentenceBytes;
+  table.rows().reserve(rows);
+  for (const auto& [begin, end] : pieces) {
+    if (end - begin < kMinSentenceBytes) continue;
+    const int64_t row = AppendRow(table, Text(text.substr(begin, end - begin)));
+    SetCount(table, row, kSentenceOrdinal, RowCount(table));
+    SetCount(table, row, kSentenceScore, 1);
   }
-  // 3. The text after the last mark makes no row.
 
-  // 4. A sentence that repeats an earlier one, byte for byte, is blanked; it
-  //    keeps its row, score and ordinal. The views point into rows that are
-  //    never blanked themselves.
-  std::unordered_map<std::string_view, int64_t> first_ordinal;
-  first_ordinal.reserve(table.rows().size());
-  if (s.explanation) s.explanation->sentences.assign(table.rows().size(), SentenceNote{});
-  int64_t ordinal = 0;
-  for (Table::Row& row : table.rows()) {
-    ++ordinal;
-    const auto [first, fresh] = first_ordinal.try_emplace(row[kSentenceText], ordinal);
-    if (fresh) continue;
-    if (s.explanation) s.explanation->Note(ordinal)->repeat_of = first->second;
-    row[kSentenceText].clear();
+  // 3. A sentence that repeats an earlier one, byte for byte, is blanked; it
+  //    keeps its row, score and ordinal. Rows are sorted by a hash of their
+  //    text, earlier rows first among equal hashes, so each row need only be
+  //    compared with the rows of its own hash before it.
+  std::vector<Table::Row>& all = table.rows();
+  if (s.explanation) s.explanation->sentences.assign(all.size(), SentenceNote{});
+  std::vector<std::pair<uint64_t, uint32_t>> by_hash(all.size());
+  const std::hash<std::string_view> hash;
+  for (uint32_t r = 0; r < all.size(); ++r) by_hash[r] = {hash(all[r][kSentenceText]), r};
+  std::sort(by_hash.begin(), by_hash.end());
+  for (std::size_t i = 0; i < by_hash.size();) {
+    std::size_t j = i + 1;
+    while (j < by_hash.size() && by_hash[j].first == by_hash[i].first) ++j;
+    for (std::size_t later = i + 1; later < j; ++later) {
+      Text& text_later = all[by_hash[later].second][kSentenceText];
+      for (std::size_t earlier = i; earlier < later; ++earlier) {
+        const Table::Row& first = all[by_hash[earlier].second];
+        if (first[kSentenceText].empty() || first[kSentenceText] != text_later) continue;
+        if (s.explanation) s.explanation->Note(by_hash[later].second + 1)->repeat_of = by_hash[earlier].second + 1;
+        text_later.clear();
+        break;
+      }
+    }
+    i = j;
   }
 }
 

@@ -24,6 +24,12 @@ class Fields {
  public:
   virtual ~Fields() = default;
   virtual Text Read(Field field) const = 0;
+  // Bytes of the field's engine text: what the status line measures.
+  virtual int64_t Length(Field field) const { return ByteLength(Read(field)); }
+  // The text a run starts from. Fields that will not show the article again
+  // (the library's, made for one summary) may hand it over instead of a
+  // copy; Length still gives its bytes.
+  virtual Text Take(Field field) { return Read(field); }
   virtual void Replace(Field field, const Text& text) = 0;
   // Selected entry of the length selector (组合框1): 0 to 3, -1 when none.
   virtual int LengthIndex() const = 0;
@@ -49,6 +55,7 @@ class StringFields : public Fields {
   }
 
   Text Read(Field field) const override { return Slot(*this, field); }
+  int64_t Length(Field field) const override { return ByteLength(Slot(*this, field)); }
   void Replace(Field field, const Text& text) override { Slot(*this, field) = text; }
   int LengthIndex() const override { return LengthSelector; }
 };

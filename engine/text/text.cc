@@ -170,18 +170,27 @@ std::size_t SkipToDigits(std::string_view text, bool* negative) {
 
 bool IsCharStartAt(std::string_view text, std::size_t i) { return CharStarts(text, 0).IsStart(i); }
 
-void SplitAtCharStarts(std::string_view text, char delimiter, std::vector<std::pair<uint32_t, uint32_t>>* pieces) {
+void SplitAtCharStarts(std::string_view text, std::string_view delimiter,
+                       std::vector<std::pair<uint32_t, uint32_t>>* pieces) {
   pieces->clear();
+  const std::size_t n = text.size(), m = delimiter.size();
   CharStarts starts(text, 0);
   std::size_t begin = 0;
-  for (std::size_t p = 0; (p = NextCandidate2(text, p, text.size(), delimiter, delimiter, false, 0, 0)) < text.size();
-       ++p) {
-    if (!starts.IsStart(p)) continue;
-    pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(p));
-    begin = p + 1;
-    starts.Restart(begin);  // a one-byte character ends at p
+  if (m > 0 && m <= n) {
+    const char second = m > 1 ? delimiter[1] : '\0';
+    for (std::size_t p = 0;
+         (p = NextCandidate2(text, p, n - m + 1, delimiter[0], delimiter[0], m > 1, second, second)) + m <= n;) {
+      if (std::memcmp(text.data() + p, delimiter.data(), m) != 0 || !starts.IsStart(p)) {
+        ++p;
+        continue;
+      }
+      pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(p));
+      p += m;
+      begin = p;
+      starts.Restart(begin);  // the delimiter is whole characters
+    }
   }
-  pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(text.size()));
+  pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(n));
 }
 
 int64_t FindFirst(std::string_view text, std::string_view sought) {

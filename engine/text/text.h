@@ -80,12 +80,14 @@ Text ReplaceAll(std::string_view text, std::string_view old_text,
 bool ReplaceAllInto(std::string_view text, std::string_view old_text,
                     std::string_view new_text, Text* out, std::size_t from = 0);
 
-// The pieces of `text` between occurrences of the one-byte `delimiter` at
-// character starts, as [begin, end) byte ranges in order, into *pieces
-// (cleared first). Pieces may be empty; the piece after the last delimiter
-// is always there, empty when the text ends with the delimiter or is empty.
-// Runs of ASCII between delimiters are crossed sixteen bytes at a time.
-void SplitAtCharStarts(std::string_view text, char delimiter, std::vector<std::pair<uint32_t, uint32_t>>* pieces);
+// The pieces of `text` between occurrences of `delimiter` (whole characters:
+// a space, the sentence mark) at character starts, as [begin, end) byte
+// ranges in order, into *pieces (cleared first). Pieces may be empty; the
+// piece after the last delimiter is always there, empty when the text ends
+// with the delimiter or is empty. The text is scanned sixteen or more bytes
+// at a time.
+void SplitAtCharStarts(std::string_view text, std::string_view delimiter,
+                       std::vector<std::pair<uint32_t, uint32_t>>* pieces);
 
 // Leading white space, optional sign, digits (and for ParseNumber a point,
 // fraction and exponent); reading stops at the first byte that does not fit.
