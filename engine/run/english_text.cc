@@ -133,63 +133,106 @@ static_assert(StopWordsAreWordsBetweenSpaces());
 // sides: never the first word or the last. Its scan goes on after the space
 // that closed the match, so a word right after a removed one has lost its
 // opening space and stays: of equal words in a row, every other one goes.
-// Removing words of one step changes nothing for other words but which
-// words stand next to each other, so each step only needs the places of its
-// own word and, for each, the word just before it in the step's input.
-Text RemoveStopWords(const Text& text, std::span<const ReplacePair> steps) {
-  // The words, as [begin, end) byte ranges.
-  std::vector<std::pair<uint32_t, uint32_t>> words;
-  SplitAtCharStarts(text, " ", &words);
-  const std::size_t n = words.size();
+// Only stop words go, so a word that is none (or the first or last word)
+// stands between stretches that cannot touch each other: each run of stop
+// words in a row is settled on its own, step by step, as the text streams
+// past, and nothing but the run at hand is held.
+class StopWordRemover {
+ public:
+  explicit StopWordRemover(std::span<const ReplacePair> steps) : steps_(steps) {
+    for (const ReplacePair& step : steps) longest_ = std::max(longest_, step.find.size() - 2);
+    for (uint32_t k = 0; k < steps.size(); ++k) {
+      by_key_[Key(steps[k].find.substr(1, steps[k].find.size() - 2))].push_back(k);
+    }
+  }
 
-  // Where each step's word stands, first to last; the first and last words
-  // never go. The words are looked up by their length and first and last
-  // bytes, which leave at most a few steps to compare with.
-  std::size_t longest = 0;
-  for (const ReplacePair& step : steps) longest = std::max(longest, step.find.size() - 2);
-  const auto key = [](std::string_view word) {
-    return (word.size() * 31 + static_cast<unsigned char>(word.front()) * 7 + static_cast<unsigned char>(word.back())) & 255;
-  };
-  std::array<std::vector<uint32_t>, 256> by_key;
-  for (uint32_t k = 0; k < steps.size(); ++k) by_key[key(steps[k].find.substr(1, steps[k].find.size() - 2))].push_back(k);
-  std::vector<std::vector<uint32_t>> places(steps.size());
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const std::string_view word(text.data() + words[i].first, words[i].second - words[i].first);
-    if (word.empty() || word.size() > longest) continue;
-    for (const uint32_t k : by_key[key(word)]) {
-      const std::string_view find = steps[k].find;
-      if (find.size() == word.size() + 2 && find.compare(1, word.size(), word) == 0) {
-        places[k].push_back(static_cast<uint32_t>(i));
-        break;
+  Text Remove(const Text& text) {
+    out_.clear();
+    out_.reserve(text.size());
+    PieceCursor cursor(text, " ");
+    std::string_view word, next;
+    bool have_next = cursor.Next(&next);
+    for (std::size_t i = 0; have_next; ++i) {
+      word = next;
+      have_next = cursor.Next(&next);
+      const int step = i > 0 && have_next ? StepOf(word) : -1;
+      if (step >= 0) {
+        run_.push_back({word, static_cast<uint32_t>(step), true});
+      } else {
+        Settle();
+        Put(word);
       }
     }
+    Settle();
+    return std::move(out_);
   }
 
-  // The words still there, as a list; `gone_in[i]` is the step that removed
-  // word i.
-  std::vector<uint32_t> before(n), after(n);
-  for (std::size_t i = 0; i < n; ++i) before[i] = static_cast<uint32_t>(i - 1), after[i] = static_cast<uint32_t>(i + 1);
-  constexpr uint32_t kStays = UINT32_MAX;
-  std::vector<uint32_t> gone_in(n, kStays);
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    for (const uint32_t i : places[k]) {
-      if (gone_in[before[i]] != k) gone_in[i] = static_cast<uint32_t>(k);
-    }
-    for (const uint32_t i : places[k]) {
-      if (gone_in[i] != k) continue;
-      after[before[i]] = after[i];
-      before[after[i]] = before[i];
-    }
+ private:
+  struct RunWord {
+    std::string_view word;
+    uint32_t step;
+    bool stays;
+  };
+
+  static std::size_t Key(std::string_view word) {
+    return (word.size() * 31 + static_cast<unsigned char>(word.front()) * 7 + static_cast<unsigned char>(word.back())) &
+           255;
   }
 
-  Text out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < n; i = after[i]) {
-    if (i > 0) out += ' ';
-    out.append(text, words[i].first, words[i].second - words[i].first);
+  // The step whose word `word` is, or -1. Looked up by length and first and
+  // last bytes, which leave at most a few steps to compare with.
+  int StepOf(std::string_view word) const {
+    if (word.empty() || word.size() > longest_) return -1;
+    for (const uint32_t k : by_key_[Key(word)]) {
+      const std::string_view find = steps_[k].find;
+      if (find.size() == word.size() + 2 && find.compare(1, word.size(), word) == 0) return static_cast<int>(k);
+    }
+    return -1;
   }
-  return out;
-}
+
+  // The steps in order over the run of stop words at hand: a word of the
+  // step goes unless the word before it (as the step found the text) went
+  // in this same step; the word before the run always stays.
+  void Settle() {
+    if (run_.empty()) return;
+    uint32_t done = 0;  // steps below this have run
+    for (;;) {
+      uint32_t step = UINT32_MAX;
+      for (const RunWord& w : run_) {
+        if (w.stays && w.step >= done) step = std::min(step, w.step);
+      }
+      if (step == UINT32_MAX) break;
+      bool before_went = false;
+      for (RunWord& w : run_) {
+        if (!w.stays) continue;
+        if (w.step == step && !before_went) {
+          w.stays = false;
+          before_went = true;
+        } else {
+          before_went = false;
+        }
+      }
+      done = step + 1;
+    }
+    for (const RunWord& w : run_) {
+      if (w.stays) Put(w.word);
+    }
+    run_.clear();
+  }
+
+  void Put(std::string_view word) {
+    if (started_) out_ += ' ';
+    out_.append(word);
+    started_ = true;
+  }
+
+  std::span<const ReplacePair> steps_;
+  std::size_t longest_ = 0;
+  std::array<std::vector<uint32_t>, 256> by_key_;
+  std::vector<RunWord> run_;
+  Text out_;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -203,7 +246,7 @@ void MarkEnglishSentences(Session& s) {
 void NormaliseEnglishKeywordText(Session& s) {
   const std::span<const ReplacePair> steps = kEnglishKeywordText;
   Text text = ApplyReplacements(std::move(s.WorkText), steps.subspan(0, kFirstStopWord));
-  text = RemoveStopWords(text, steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord));
+  text = StopWordRemover(steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord)).Remove(text);
   s.WorkText = ApplyReplacements(std::move(text), steps.subspan(kEndOfStopWords));
 }
 

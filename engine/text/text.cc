@@ -32,13 +32,6 @@ std::size_t NextCandidate(std::string_view text, std::size_t i) {
   return i + (IsLeadByte(text[i]) ? 2 : 1);
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-
-uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
 
 // First position q in [p, end) where a sought text may start: its byte is
 // `a` or `b`, and with `pair`, the byte after it is `c` or `d` (the text must
@@ -103,40 +96,6 @@ std::size_t NextCandidate2(std::string_view text, std::size_t p, std::size_t end
   return end;
 }
 
-// Tells which positions are character starts, asked in increasing order,
-// without reading every character: the byte after any byte below 0x80 is a
-// character start (that byte is a character by itself or the second byte of
-// one), and from a character start on, a run of bytes of 0x80 or more
-// parses as pairs. So a position p is a character start exactly when it
-// lies an even distance past the last known start with only bytes of 0x80 or
-// more between; runs of ASCII are crossed eight bytes at a time.
-class CharStarts {
- public:
-  CharStarts(std::string_view text, std::size_t start) : text_(text), anchor_(start), scanned_(start) {}
-
-  // `p` at or after every position asked before.
-  bool IsStart(std::size_t p) {
-    // Move the anchor behind the last byte below 0x80 in [scanned_, p).
-    while (scanned_ + 8 <= p) {
-      const uint64_t low = ~Load8(text_.data() + scanned_) & kHighs;  // bit 7 of each byte below 0x80
-      if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
-      scanned_ += 8;
-    }
-    for (; scanned_ < p; ++scanned_) {
-      if (!IsLeadByte(text_[scanned_])) anchor_ = scanned_ + 1;
-    }
-    return ((p - anchor_) & 1) == 0;
-  }
-
-  // `q`, at or after every position asked before, is known to be a start.
-  void Restart(std::size_t q) { anchor_ = scanned_ = q; }
-
- private:
-  std::string_view text_;
-  std::size_t anchor_;   // a character start; every byte in [anchor_, scanned_) is 0x80 or more
-  std::size_t scanned_;
-};
-
 // True when `s` read on its own is whole characters: no lead byte at its end
 // waits for a byte after it. A match of such a text at a character start
 // ends at one, so the scan may go on there as it would character by
@@ -170,27 +129,34 @@ std::size_t SkipToDigits(std::string_view text, bool* negative) {
 
 bool IsCharStartAt(std::string_view text, std::size_t i) { return CharStarts(text, 0).IsStart(i); }
 
+bool PieceCursor::Next(std::string_view* piece) {
+  if (done_) return false;
+  const std::size_t n = text_.size(), m = delimiter_.size();
+  if (m > 0 && m <= n) {
+    const char second = m > 1 ? delimiter_[1] : '\0';
+    for (std::size_t p = scan_;
+         (p = NextCandidate2(text_, p, n - m + 1, delimiter_[0], delimiter_[0], m > 1, second, second)) + m <= n;
+         ++p) {
+      if (std::memcmp(text_.data() + p, delimiter_.data(), m) != 0 || !starts_.IsStart(p)) continue;
+      *piece = text_.substr(begin_, p - begin_);
+      begin_ = scan_ = p + m;
+      starts_.Restart(begin_);  // the delimiter is whole characters
+      return true;
+    }
+  }
+  *piece = text_.substr(begin_);
+  done_ = true;
+  return true;
+}
+
 void SplitAtCharStarts(std::string_view text, std::string_view delimiter,
                        std::vector<std::pair<uint32_t, uint32_t>>* pieces) {
   pieces->clear();
-  const std::size_t n = text.size(), m = delimiter.size();
-  CharStarts starts(text, 0);
-  std::size_t begin = 0;
-  if (m > 0 && m <= n) {
-    const char second = m > 1 ? delimiter[1] : '\0';
-    for (std::size_t p = 0;
-         (p = NextCandidate2(text, p, n - m + 1, delimiter[0], delimiter[0], m > 1, second, second)) + m <= n;) {
-      if (std::memcmp(text.data() + p, delimiter.data(), m) != 0 || !starts.IsStart(p)) {
-        ++p;
-        continue;
-      }
-      pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(p));
-      p += m;
-      begin = p;
-      starts.Restart(begin);  // the delimiter is whole characters
-    }
+  PieceCursor cursor(text, delimiter);
+  for (std::string_view piece; cursor.Next(&piece);) {
+    const auto begin = static_cast<uint32_t>(piece.data() - text.data());
+    pieces->emplace_back(begin, begin + static_cast<uint32_t>(piece.size()));
   }
-  pieces->emplace_back(static_cast<uint32_t>(begin), static_cast<uint32_t>(n));
 }
 
 int64_t FindFirst(std::string_view text, std::string_view sought) {

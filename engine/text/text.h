@@ -10,6 +10,7 @@
 #define QILVO_ENGINE_TEXT_TEXT_H_
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,47 @@ inline bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 inline std::size_t CharWidthAt(std::string_view text, std::size_t i) {
   return (IsLeadByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
 }
+
+// Eight bytes from `p`, as one number (in the machine's byte order).
+inline uint64_t LoadEightBytes(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Tells which positions are character starts, asked in increasing order,
+// without reading every character: the byte after any byte below 0x80 is a
+// character start (that byte is a character by itself or the second byte of
+// one), and from a character start on, a run of bytes of 0x80 or more
+// parses as pairs. So a position p is a character start exactly when it
+// lies an even distance past the last known start with only bytes of 0x80 or
+// more between; runs of ASCII are crossed eight bytes at a time.
+class CharStarts {
+ public:
+  CharStarts(std::string_view text, std::size_t start) : text_(text), anchor_(start), scanned_(start) {}
+
+  // `p` at or after every position asked before.
+  bool IsStart(std::size_t p) {
+    // Move the anchor behind the last byte below 0x80 in [scanned_, p).
+    while (scanned_ + 8 <= p) {
+      const uint64_t low = ~LoadEightBytes(text_.data() + scanned_) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
+      if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
+      scanned_ += 8;
+    }
+    for (; scanned_ < p; ++scanned_) {
+      if (!IsLeadByte(text_[scanned_])) anchor_ = scanned_ + 1;
+    }
+    return ((p - anchor_) & 1) == 0;
+  }
+
+  // `q`, at or after every position asked before, is known to be a start.
+  void Restart(std::size_t q) { anchor_ = scanned_ = q; }
+
+ private:
+  std::string_view text_;
+  std::size_t anchor_;   // a character start; every byte in [anchor_, scanned_) is 0x80 or more
+  std::size_t scanned_;
+};
 
 // True when 0-based `i` (at most the length) is where a character starts
 // (or the end): reckoned from byte 1, as every scan does.
@@ -79,6 +121,23 @@ Text ReplaceAll(std::string_view text, std::string_view old_text,
 // which must be a character start with no occurrence before it.
 bool ReplaceAllInto(std::string_view text, std::string_view old_text,
                     std::string_view new_text, Text* out, std::size_t from = 0);
+
+// Walks the pieces of `text` between occurrences of `delimiter` (whole
+// characters: a space, the sentence mark) at character starts, one at a
+// time and holding nothing, as SplitAtCharStarts lists them.
+class PieceCursor {
+ public:
+  PieceCursor(std::string_view text, std::string_view delimiter)
+      : text_(text), delimiter_(delimiter), starts_(text, 0) {}
+  // The next piece into *piece; false once every piece was given.
+  bool Next(std::string_view* piece);
+
+ private:
+  std::string_view text_, delimiter_;
+  CharStarts starts_;
+  std::size_t begin_ = 0, scan_ = 0;
+  bool done_ = false;
+};
 
 // The pieces of `text` between occurrences of `delimiter` (whole characters:
 // a space, the sentence mark) at character starts, as [begin, end) byte
