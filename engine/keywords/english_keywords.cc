@@ -35,28 +35,55 @@ constexpr Suffix kSuffixes[] = {
     {"ness", ""}, {"less", ""}, {"ies", "y"}, {"ly", ""}, {"ing", ""}, {"s", ""},
 };
 
-// The stems counted so far, by their text: an open-addressing table over
-// views into the stems, FNV-1a over their bytes.
-class StemIndex {
+// The distinct stems counted so far, in order of first occurrence, their
+// texts kept back to back, and found by text through an open-addressing
+// table (FNV-1a over their bytes). Only distinct stems are held, so counting
+// a huge text takes memory for its vocabulary, not for its words.
+class StemCounts {
  public:
-  explicit StemIndex(std::size_t words) {
-    std::size_t size = 64;
-    while (size < 2 * words) size *= 2;
-    slots_.assign(size, kEmpty);
-  }
-  // The number of `stem`, entering it as `next` when it is new.
-  uint32_t Find(std::string_view stem, const std::vector<std::string_view>& stems, uint32_t next) {
-    uint64_t h = 14695981039346656037ull;
-    for (const char c : stem) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  // Counts one more `stem`.
+  void Add(std::string_view stem) {
+    if (2 * (spans_.size() + 1) > slots_.size()) Grow();
+    const uint64_t h = Hash(stem);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == kEmpty) return slots_[i] = next;
-      if (stems[slots_[i]] == stem) return slots_[i];
+      if (slots_[i] == kEmpty) {
+        slots_[i] = static_cast<uint32_t>(spans_.size());
+        spans_.emplace_back(static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(stem.size()));
+        texts_.append(stem);
+        counts_.push_back(1);
+        return;
+      }
+      if (Stem(slots_[i]) == stem) {
+        ++counts_[slots_[i]];
+        return;
+      }
     }
   }
+  std::size_t size() const { return spans_.size(); }
+  std::string_view Stem(std::size_t d) const { return std::string_view(texts_).substr(spans_[d].first, spans_[d].second); }
+  int64_t Count(std::size_t d) const { return counts_[d]; }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
+  static uint64_t Hash(std::string_view s) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+  void Grow() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kEmpty);
+    const std::size_t mask = slots_.size() - 1;
+    for (uint32_t d = 0; d < spans_.size(); ++d) {
+      std::size_t i = Hash(Stem(d)) & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = d;
+    }
+  }
+
+  Text texts_;
+  std::vector<std::pair<uint32_t, uint32_t>> spans_;  // start, length in texts_
+  std::vector<int64_t> counts_;
   std::vector<uint32_t> slots_;
 };
 
@@ -89,43 +116,32 @@ Text StripSuffix(std::string_view word) {
 void ExtractEnglishKeywords(Session& s) {
   ClearRows(s.KeywordTable);
 
-  // 1. The words at each space, as SplitOn gives them: empty words between
-  //    adjacent spaces, but no empty last word. Each is stemmed, the stems
-  //    kept back to back in one text.
-  const std::string_view text = s.WorkText;
-  std::vector<std::pair<uint32_t, uint32_t>> words;
-  SplitAtCharStarts(text, " ", &words);
-  if (words.back().first == words.back().second) words.pop_back();
-  Text stems;
-  stems.reserve(text.size());
-  std::vector<std::pair<uint32_t, uint32_t>> stem_at;  // start, length in `stems`
-  stem_at.reserve(words.size());
-  for (const auto& [begin, end] : words) {
-    const std::size_t at = stems.size();
-    AppendStem(text.substr(begin, end - begin), stems);
-    stem_at.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(stems.size() - at));
-  }
-
-  // 2. Count words 1..S-1 in one sweep; the last word counts for nothing.
-  std::vector<std::string_view> distinct;  // in order of first occurrence
-  std::vector<int64_t> counts;
-  StemIndex index(stem_at.size());
-  const std::string_view all = stems;
-  for (std::size_t i = 0; i + 1 < stem_at.size(); ++i) {
-    if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
-    const std::string_view stem = all.substr(stem_at[i].first, stem_at[i].second);
-    if (stem.empty()) continue;
-    const uint32_t number = index.Find(stem, distinct, static_cast<uint32_t>(distinct.size()));
-    if (number == distinct.size()) {
-      distinct.push_back(stem);
-      counts.push_back(0);
+  // The words at each space, as SplitOn gives them: empty words between
+  // adjacent spaces, but no empty last word. Each is stemmed and counted as
+  // the text streams past, except the last word, which counts for nothing:
+  // a piece is counted once a word is known to follow it, a piece followed
+  // by another (even an empty one) or by the non-empty rest of the text.
+  PieceCursor cursor(s.WorkText, " ");
+  StemCounts counts;
+  Text stem;
+  std::string_view word, after, after_that;
+  bool have_after = cursor.Next(&word) && cursor.Next(&after);
+  for (uint32_t i = 0; have_after; ++i) {
+    const bool have_after_that = cursor.Next(&after_that);
+    if (have_after_that || !after.empty()) {
+      if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
+      stem.clear();
+      AppendStem(word, stem);
+      if (!stem.empty()) counts.Add(stem);
     }
-    ++counts[number];
+    word = after;
+    after = after_that;
+    have_after = have_after_that;
   }
-  for (std::size_t d = 0; d < distinct.size(); ++d) {
-    if (counts[d] < kMinCount || ByteLength(distinct[d]) < kMinStemBytes) continue;
-    const int64_t row = AppendRow(s.KeywordTable, Text(distinct[d]));
-    SetCount(s.KeywordTable, row, kKeywordWeight, counts[d]);
+  for (std::size_t d = 0; d < counts.size(); ++d) {
+    if (counts.Count(d) < kMinCount || ByteLength(counts.Stem(d)) < kMinStemBytes) continue;
+    const int64_t row = AppendRow(s.KeywordTable, Text(counts.Stem(d)));
+    SetCount(s.KeywordTable, row, kKeywordWeight, counts.Count(d));
   }
   s.PumpEvents();
 
