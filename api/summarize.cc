@@ -115,7 +115,9 @@ class OneRunFields : public engine::StringFields {
   int64_t taken_length_ = -1;
 };
 
-Result<Summary> Run(std::string_view article, const Options& options) {
+// `handed_over`, when not null, holds the article and is freed once it has
+// been read in.
+Result<Summary> Run(std::string_view article, std::string* handed_over, const Options& options) {
   const int index = engine::LengthIndexOf(options.length);
   if (index < 0) {
     return MakeError(Error::Kind::kInvalidLength,
@@ -125,6 +127,7 @@ Result<Summary> Run(std::string_view article, const Options& options) {
   engine::BoundaryError e = engine::FromUtf8(options.title, &fields.TitleBox);
   if (!e.ok()) return BoundaryFailure(e, "headline");
   e = engine::FromUtf8(article, &fields.ContentBox);
+  if (handed_over) std::string().swap(*handed_over);
   if (!e.ok()) return BoundaryFailure(e, "");
   fields.LengthSelector = index;
 
@@ -165,7 +168,17 @@ std::string_view LanguageName(Language language) {
 
 Result<Summary> Summarize(std::string_view article, const Options& options) {
   try {
-    return Run(article, options);
+    return Run(article, nullptr, options);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::length_error&) {
+    return OutOfMemory();
+  }
+}
+
+Result<Summary> Summarize(std::string&& article, const Options& options) {
+  try {
+    return Run(article, &article, options);
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   } catch (const std::length_error&) {

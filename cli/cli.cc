@@ -334,8 +334,7 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
   }
 
   const bool empty = article.empty();
-  const Result<Summary> result = Summarize(article, {title, o.length, o.explain});
-  article = std::string();
+  const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
   if (!result) {
     WriteMessage(err, {SourceName(path), result.error().message,
                        result.error().kind == Error::Kind::kOutOfMemory
@@ -413,7 +412,7 @@ int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std
           try {
             std::string article;
             if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
-            const Result<Summary> result = Summarize(article, {title, o.length, o.explain});
+            const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
             if (!result) return error_line(result.error().message);
             return {"{\"file\":" + file + "," + ToJson(*result).substr(1), false};
           } catch (const std::bad_alloc&) {

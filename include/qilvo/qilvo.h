@@ -139,6 +139,12 @@ struct Summary {
 // texts. Errors: invalid UTF-8 or a NUL byte (with the offset; a headline's
 // message starts "headline: "), a length not in kLengths, out of memory.
 QILVO_API Result<Summary> Summarize(std::string_view article, const Options& options = {});
+// The same for an article handed over (an rvalue): its memory is freed as
+// soon as it has been read in, which on a huge article saves the run a copy.
+QILVO_API Result<Summary> Summarize(std::string&& article, const Options& options = {});
+inline Result<Summary> Summarize(const char* article, const Options& options = {}) {
+  return Summarize(std::string_view(article), options);
+}
 
 // One article of a batch.
 struct Article {
