@@ -255,7 +255,8 @@ def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Tex
         InputError: with ``errors="raise"``, as :func:`summarize` does.
         ValueError: titles of another count than texts; an unknown encoding
             name or ``errors`` value; workers below 1.
-        TypeError: a text that is neither ``str`` nor bytes.
+        TypeError: a text that is neither ``str`` nor bytes; one text in
+            place of the list.
     """
     if errors not in ("raise", "return"):
         raise ValueError(f"errors must be 'raise' or 'return', not {errors!r}")
@@ -263,6 +264,9 @@ def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Tex
         workers = _usable_cores()
     elif workers < 1:
         raise ValueError(f"workers must be at least 1, not {workers}")
+    for name, given in (("texts", texts), ("titles", titles)):
+        if isinstance(given, (str, bytes, bytearray, memoryview)):
+            raise TypeError(f"{name} must be a list of texts, not one {type(given).__name__}")
     if not isinstance(texts, (list, tuple)):
         texts = list(texts)
     if titles is not None and not isinstance(titles, (list, tuple)):

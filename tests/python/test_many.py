@@ -86,9 +86,11 @@ def test_bad_arguments(kwargs, error, match):
         qilvo.summarize_many(["的的的", "the the"], **kwargs)
 
 
-def test_a_text_of_the_wrong_type_names_its_place():
+def test_texts_of_the_wrong_type():
     with pytest.raises(TypeError, match="article 1 must be str or bytes, not NoneType"):
         qilvo.summarize_many(["的的的", None])
+    with pytest.raises(TypeError, match="texts must be a list of texts, not one str"):
+        qilvo.summarize_many("的的的")
 
 
 def test_python_threads_share_the_module(batch):
