@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto byte = static_cast<unsigned char>(c);
       const qilvo::engine::Text piece(13 + byte % 3, static_cast<char>('a' + (byte >> 2) % 2));
       s.WorkText += piece;
-      s.WorkText += qilvo::kSentenceMark;
+      s.WorkText += qilvo::engine::kSentenceMark;
       if (piece.size() < 14) continue;
       const int64_t row = qilvo::engine::AppendRow(expected, piece);
       qilvo::engine::SetCell(expected, row, 2, qilvo::engine::NumberToText(static_cast<long long>(row + 1)));
