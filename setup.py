@@ -62,9 +62,8 @@ class CMakeBuild(build_ext):
             "-DQILVO_BUILD_TESTS=OFF",
             "-DQILVO_BUILD_BENCH=OFF",
             f"-DCMAKE_LIBRARY_OUTPUT_DIRECTORY={module_dir}",
-            # The interpreter this build runs for, whichever python3 is first
-            # on the PATH (both of pybind11's ways of finding Python).
-            f"-DPYTHON_EXECUTABLE={sys.executable}",
+            # The interpreter this build is for, not whichever python3 is
+            # first on the PATH.
             f"-DPython_EXECUTABLE={sys.executable}",
         ]
         try:
@@ -86,6 +85,10 @@ class CMakeBuild(build_ext):
 
 setup(
     version=project_version(),
+    package_dir={"": "python"},
+    packages=["qilvo"],
+    package_data={"qilvo": ["py.typed", "*.pyi"]},
+    zip_safe=False,
     options={"build": {"build_base": os.environ.get("QILVO_PYTHON_BUILD_DIR", str(ROOT / "build-python"))}},
     ext_modules=[CMakeExtension("qilvo._qilvo", target="_qilvo")],
     cmdclass={"build_ext": CMakeBuild},

@@ -126,6 +126,10 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
     return qilvo::Summarize(article_text, {.title = title_text, .length = request.length, .explain = request.explain});
   } catch (const std::bad_alloc&) {
     return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
+  } catch (const std::length_error&) {
+    return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
+  } catch (const std::exception& e) {  // never from the API; a worker thread must not die of it
+    return qilvo::Error{qilvo::Error::Kind::kInternal, e.what(), {}};
   }
 }
 
