@@ -37,12 +37,20 @@ from articles import batch_mix, generated  # noqa: E402
 
 
 def best_time(run, repeat):
-    times = []
+    return best_times({"": run}, repeat)[""]
+
+
+def best_times(runs, repeat):
+    """The best time of each run over `repeat` rounds. Each round runs every
+    one once, in turn, so that on a machine shared with other work each
+    gets its share of the quiet moments."""
+    best = {name: float("inf") for name in runs}
     for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times)
+        for name, run in runs.items():
+            start = time.perf_counter()
+            run()
+            best[name] = min(best[name], time.perf_counter() - start)
+    return best
 
 
 def report(name, count, seconds, note=""):
@@ -54,24 +62,22 @@ def bench_qilvo(mix, repeat):
     texts = [t for t, _ in mix]
     titles = [h for _, h in mix]
     serial = [qilvo.summarize(t, h) for t, h in mix]
-    rates = {}
-
-    seconds = best_time(lambda: [qilvo.summarize(t, h) for t, h in mix], repeat)
-    report("summarize in a loop", len(mix), seconds)
-    rates["loop"] = len(mix) / seconds
-
     with ThreadPoolExecutor(2) as pool:
-        assert list(pool.map(qilvo.summarize, texts, titles)) == serial
-        seconds = best_time(lambda: list(pool.map(qilvo.summarize, texts, titles)), repeat)
-    report("summarize on 2 Python threads", len(mix), seconds)
-
-    for workers in (1, 2):
-        assert qilvo.summarize_many(texts, titles, workers=workers) == serial
-        seconds = best_time(lambda: qilvo.summarize_many(texts, titles, workers=workers), repeat)
-        report(f"summarize_many, workers={workers}", len(mix), seconds)
-        rates[f"many{workers}"] = len(mix) / seconds
-    print(f"{'':<52} summarize_many 2 workers / 1 worker: {rates['many2'] / rates['many1']:.2f}x")
-    return serial, rates
+        runs = {
+            "summarize in a loop": lambda: [qilvo.summarize(t, h) for t, h in mix],
+            "summarize on 2 Python threads": lambda: list(pool.map(qilvo.summarize, texts, titles)),
+            "summarize_many, workers=1": lambda: qilvo.summarize_many(texts, titles, workers=1),
+            "summarize_many, workers=2": lambda: qilvo.summarize_many(texts, titles, workers=2),
+        }
+        for run in runs.values():
+            assert run() == serial
+        best = best_times(runs, repeat)
+    for name, seconds in best.items():
+        report(name, len(mix), seconds)
+    rates = {name: len(mix) / seconds for name, seconds in best.items()}
+    ratio = rates["summarize_many, workers=2"] / rates["summarize_many, workers=1"]
+    print(f"{'':<52} summarize_many 2 workers / 1 worker: {ratio:.2f}x")
+    return serial, {"many2": rates["summarize_many, workers=2"]}
 
 
 def _same(partition, round_):
@@ -129,19 +135,16 @@ def bench_peer(mix, repeat):
 def bench_call_overhead(repeat):
     article = generated("chinese", 4000, 77)  # 2,000 characters
     title = generated("chinese", 24, 78)
-    calls = 300
-    in_cpp = min(qilvo._qilvo._time_summarize(article, title, 200, False, calls) for _ in range(repeat)) / calls
-
-    def python_calls():
-        for _ in range(calls):
-            qilvo.summarize(article, title)
-
-    in_python = best_time(python_calls, repeat) / calls
-    share = (in_python - in_cpp) / in_python
+    calls = 100
+    best = best_times({
+        "c++": lambda: qilvo._qilvo._time_summarize(article, title, 200, False, calls),
+        "python": lambda: [qilvo.summarize(article, title) for _ in range(calls)],
+        "gbk": lambda: [qilvo.summarize(article.encode("gbk"), title) for _ in range(calls)],
+    }, repeat * 4)
+    in_cpp, in_python = best["c++"] / calls, best["python"] / calls
     print(f"call overhead, {len(article)}-character Chinese article: run {in_cpp * 1e6:.0f} us in C++, "
-          f"{in_python * 1e6:.0f} us through qilvo.summarize: {share * 100:.1f}% of the call", flush=True)
-    with_bytes = best_time(lambda: [qilvo.summarize(article.encode("gbk"), title) for _ in range(calls)], repeat)
-    print(f"{'':<52} GBK bytes in: {with_bytes / calls * 1e6:.0f} us a call")
+          f"{in_python * 1e6:.0f} us through qilvo.summarize: {(in_python - in_cpp) / in_python * 100:.1f}% of the call")
+    print(f"{'':<52} GBK bytes in (encoded for each call): {best['gbk'] / calls * 1e6:.0f} us a call")
 
 
 def main():
