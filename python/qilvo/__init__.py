@@ -1,0 +1,284 @@
+"""Qilvo: extractive summaries of Chinese and English news articles.
+
+Qilvo picks the most telling sentences of an article, as many as fit in the
+chosen length, and gives them in article order, with a keyword line naming
+the three heaviest keywords and a status line with the lengths of article
+and summary. It is statistical and rule based: no dictionary, no model, no
+network. A text containing "的" is summarised as Chinese; otherwise one
+containing "the" as English; anything else is not summarised.
+
+    >>> import qilvo
+    >>> s = qilvo.summarize(article, title=headline, length=300)
+    >>> s.summary, s.keyword_line, s.status_line
+    >>> s.to_dict()        # what `qilvo-cli --format json` prints, as a dict
+
+    >>> qilvo.summarize_many(articles, workers=4)   # on threads, in input order
+
+Texts are ``str``, or ``bytes`` as files hold them (``encoding="auto"`` lets
+a byte-order mark decide, else valid UTF-8 is UTF-8, else GB18030/GBK).
+Every run releases the GIL, so threads summarise side by side. For a corpus
+on a cluster, see :mod:`qilvo.dask`.
+"""
+from __future__ import annotations
+
+import os
+from dataclasses import dataclass
+from typing import Any, Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union, overload
+
+from . import _qilvo
+
+__all__ = [
+    "LENGTHS",
+    "InputError",
+    "Sentence",
+    "Summary",
+    "Text",
+    "__version__",
+    "summarize",
+    "summarize_many",
+]
+
+__version__: str = _qilvo.version()
+
+#: The four summary lengths: a Chinese summary holds at most this many
+#: characters, an English one at most twice as many bytes.
+LENGTHS: Tuple[int, ...] = (200, 300, 400, 500)
+
+#: An article or headline: text, or bytes as a file holds them.
+Text = Union[str, bytes, bytearray, memoryview]
+
+
+class InputError(ValueError):
+    """A text Qilvo cannot summarise, or a length it does not offer.
+
+    ``str(error)`` is one line, e.g. ``"invalid UTF-8 at byte 7"``, or
+    ``"headline: NUL byte at byte 3"`` when the headline is at fault, and in
+    a batch starts with the article's place: ``"article 12: ..."``.
+
+    Attributes:
+        message: the line, without the article's place.
+        offset: the first bad byte, counted from 0, where there is one: in
+            the bytes given, or in the UTF-8 form of a ``str``.
+        kind: ``"invalid_utf8"``, ``"nul_byte"``, ``"not_text"`` (bytes
+            that are neither UTF-8 nor GB18030), ``"invalid_length"`` or
+            ``"out_of_memory"``.
+        index: the article's place in a batch (from 0), else None.
+    """
+
+    def __init__(self, message: str, offset: Optional[int] = None, kind: str = "invalid_utf8",
+                 index: Optional[int] = None) -> None:
+        super().__init__(message if index is None else f"article {index}: {message}")
+        self.message = message
+        self.offset = offset
+        self.kind = kind
+        self.index = index
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # Errors travel between processes (Dask workers) whole.
+        return (type(self), (self.message, self.offset, self.kind, self.index))
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, InputError):
+            return NotImplemented
+        return (self.message, self.offset, self.kind, self.index) == (
+            other.message, other.offset, other.kind, other.index)
+
+    def __hash__(self) -> int:
+        return hash((self.message, self.offset, self.kind, self.index))
+
+
+@dataclass(frozen=True)
+class Sentence:
+    """One sentence of the article as the run saw it (``explain=True``).
+
+    Attributes:
+        ordinal: its place among the article's sentences, from 1.
+        text: the sentence as it would stand in the summary.
+        score: 1 plus its keywords' weights, after the penalties.
+        rank_key: the whole part of the score, which the ranking compares.
+        rank: its place in the ranking, from 1.
+        keywords: the keywords it holds among the six that count.
+        divisor: all penalties together; 1 for none.
+        penalties: ``(reason, divisor)`` pairs: a numeral or list mark at
+            its start, a colon, a question word, a question mark.
+        picked: it stands in the summary.
+        reason: when not picked, why not; else "".
+    """
+
+    ordinal: int
+    text: str
+    score: float
+    rank_key: int
+    rank: int
+    keywords: Tuple[str, ...]
+    divisor: float
+    penalties: Tuple[Tuple[str, float], ...]
+    picked: bool
+    reason: str
+
+
+@dataclass(frozen=True)
+class Summary:
+    """The outcome of one run. Immutable; equal when every field is.
+
+    Attributes:
+        language: ``"chinese"``, ``"english"``, or ``"none"`` for a text of
+            neither language (then every text is empty: no error).
+        summary: the picked sentences in article order, ``"\\n"`` between
+            lines.
+        keyword_line: ``"关键词： "`` and the three heaviest keywords.
+        status_line: ``"原文" N "字，摘要" M "字"``.
+        keywords: ``(keyword, weight)`` pairs, heaviest first; the weight
+            counts occurrences, with those of longer keywords holding it,
+            doubled when the headline holds it.
+        sentences: with ``explain=True``, every sentence of the article in
+            order (:class:`Sentence`); else None.
+    """
+
+    language: str
+    summary: str
+    keyword_line: str
+    status_line: str
+    keywords: Tuple[Tuple[str, float], ...]
+    sentences: Optional[Tuple[Sentence, ...]] = None
+
+    def to_json(self) -> str:
+        """The one line ``qilvo-cli --format json`` prints for this run."""
+        sentences = None
+        if self.sentences is not None:
+            sentences = tuple(
+                (s.ordinal, s.text, s.score, s.rank_key, s.rank, s.keywords, s.divisor, s.penalties, s.picked,
+                 s.reason) for s in self.sentences)
+        return _qilvo.to_json((self.language, self.summary, self.keyword_line, self.status_line, self.keywords,
+                               sentences))
+
+    def to_dict(self) -> Dict[str, Any]:
+        """The JSON object ``qilvo-cli --format json`` prints, as a new dict:
+        ``language``, ``summary``, ``keyword_line``, ``status_line``,
+        ``keywords`` (``{"keyword", "weight"}`` each), and with explain
+        ``sentences``. Whole numbers are ints, as the CLI writes them."""
+        import json
+
+        return json.loads(self.to_json())
+
+
+def _summary(fields: Tuple[Any, ...]) -> Summary:
+    language, summary, keyword_line, status_line, keywords, sentences = fields
+    if sentences is not None:
+        sentences = tuple(Sentence(*s) for s in sentences)
+    return Summary(language, summary, keyword_line, status_line, keywords, sentences)
+
+
+def _error(error: Tuple[str, str, Optional[int]], index: Optional[int] = None) -> Exception:
+    kind, message, offset = error
+    if kind == "internal":  # a broken installation, never the input's fault
+        return RuntimeError(message)
+    return InputError(message, offset, kind, index)
+
+
+def summarize(text: Text, title: Optional[Text] = None, length: int = 200, explain: bool = False, *,
+              encoding: str = "auto") -> Summary:
+    """Summarises one article.
+
+    Args:
+        text: the article: a ``str``, or ``bytes`` as a file holds them.
+            Line breaks may be CR LF, LF or CR; a leading byte-order mark is
+            dropped.
+        title: the headline, or None. Keywords it holds count double.
+        length: 200, 300, 400 or 500: the most characters a Chinese summary
+            holds (an English one: twice as many bytes).
+        explain: also report every sentence and why it was or was not
+            picked (:attr:`Summary.sentences`).
+        encoding: how ``bytes`` are read (``str`` is text already):
+            ``"auto"`` lets a byte-order mark decide (UTF-8, UTF-16 LE or
+            BE), else valid UTF-8 is UTF-8, else GB18030; or ``"utf-8"``
+            (``"utf8"``), ``"gbk"`` (``"gb18030"``, ``"gb2312"``,
+            ``"cp936"``), in any letter case.
+
+    Returns:
+        The :class:`Summary`. A text of neither language is no error: its
+        language is ``"none"`` and its texts are empty.
+
+    Raises:
+        InputError: the text or headline is not valid in its encoding or
+            holds a NUL byte (with the byte offset), or the length is not
+            one of :data:`LENGTHS`.
+        ValueError: an unknown encoding name.
+        TypeError: a text that is neither ``str`` nor bytes.
+    """
+    fields, error = _qilvo.summarize(text, title, length, explain, encoding)
+    if error is not None:
+        raise _error(error)
+    return _summary(fields)
+
+
+def _usable_cores() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on Linux
+        return os.cpu_count() or 1
+
+
+@overload
+def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = ..., length: int = ...,
+                   workers: Optional[int] = ..., *, explain: bool = ..., encoding: str = ...,
+                   errors: Literal["raise"] = ...) -> List[Summary]: ...
+
+
+@overload
+def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = ..., length: int = ...,
+                   workers: Optional[int] = ..., *, explain: bool = ..., encoding: str = ...,
+                   errors: Literal["return"]) -> List[Union[Summary, InputError]]: ...
+
+
+def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None, length: int = 200,
+                   workers: Optional[int] = None, *, explain: bool = False, encoding: str = "auto",
+                   errors: Literal["raise", "return"] = "raise") -> List[Any]:
+    """Summarises many articles on a pool of threads, one run per article,
+    and returns the results in input order.
+
+    Each result is exactly what :func:`summarize` gives for its article. The
+    runs hold no GIL: other Python threads go on meanwhile.
+
+    Args:
+        texts: the articles (``str`` or ``bytes``, as for :func:`summarize`).
+        titles: a headline (or None) for each article, or None for none.
+        length, explain, encoding: as for :func:`summarize`, for every
+            article.
+        workers: threads to run on; None for one per usable core.
+        errors: ``"raise"`` raises the :class:`InputError` of the first
+            article that cannot run (its ``index`` says which), after all
+            have run; ``"return"`` puts each such error in that article's
+            place in the list and returns.
+
+    Raises:
+        InputError: with ``errors="raise"``, as :func:`summarize` does.
+        ValueError: titles of another count than texts; an unknown encoding
+            name or ``errors`` value; workers below 1.
+        TypeError: a text that is neither ``str`` nor bytes; one text in
+            place of the list.
+    """
+    if errors not in ("raise", "return"):
+        raise ValueError(f"errors must be 'raise' or 'return', not {errors!r}")
+    if workers is None:
+        workers = _usable_cores()
+    elif workers < 1:
+        raise ValueError(f"workers must be at least 1, not {workers}")
+    for name, given in (("texts", texts), ("titles", titles)):
+        if isinstance(given, (str, bytes, bytearray, memoryview)):
+            raise TypeError(f"{name} must be a list of texts, not one {type(given).__name__}")
+    if not isinstance(texts, (list, tuple)):
+        texts = list(texts)
+    if titles is not None and not isinstance(titles, (list, tuple)):
+        titles = list(titles)
+    outcomes = _qilvo.summarize_many(texts, titles, length, explain, encoding, workers)
+    results: List[Any] = []
+    for index, (fields, error) in enumerate(outcomes):
+        if error is None:
+            results.append(_summary(fields))
+            continue
+        failure = _error(error, index)
+        if errors == "raise" or not isinstance(failure, InputError):
+            raise failure
+        results.append(failure)
+    return results

@@ -1,0 +1,320 @@
+// python/qilvo_module.cc: qilvo._qilvo, Qilvo's public C++ API for Python.
+//
+// People use the package in python/qilvo/, which documents every argument;
+// this module only carries texts in and results out. A text arrives as a
+// str (the run reads the str's own UTF-8, no copy) or as a bytes-like object
+// (read with DecodeText, as qilvo-cli reads a file). Every run happens with
+// the GIL released, so Python threads, Dask's threads and the pool of
+// summarize_many summarise articles side by side; Python objects are made
+// only before and after, with the GIL held. Results come back as plain
+// tuples, which the package wraps:
+//
+//   (fields, None)                  fields = (language, summary, keyword_line,
+//                                   status_line, keywords, sentences or None)
+//   (None, (kind, message, offset)) an error, offset None where there is none
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "qilvo/qilvo.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// One text as a run will read it.
+struct Input {
+  py::object keep;             // holds the Python object `bytes` points into
+  std::string owned;           // a copy, for buffers that may change while the run reads them
+  std::string_view bytes;      // into `keep` or into `owned`
+  bool decode = false;         // file bytes: DecodeText first; a str is UTF-8 already
+  std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate)
+};
+
+// What every article of one call shares.
+struct Request {
+  qilvo::Encoding encoding = qilvo::Encoding::kAuto;
+  int length = 200;
+  bool explain = false;
+};
+
+// `what` names the text in messages: "article", "headline", "article 3".
+// None is no headline, but no article.
+enum class Role { kArticle, kHeadline };
+Input TakeText(const py::handle& object, const std::string& what, Role role) {
+  Input in;
+  if (object.is_none() && role == Role::kHeadline) return in;
+  PyObject* o = object.ptr();
+  if (PyUnicode_Check(o)) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
+    if (utf8 != nullptr) {
+      in.keep = py::reinterpret_borrow<py::object>(object);
+      in.bytes = std::string_view(utf8, static_cast<std::size_t>(size));
+      return in;
+    }
+    // A lone surrogate (from surrogateescape or a broken file read) has no
+    // UTF-8 form: report it like invalid UTF-8, at the byte where it would
+    // stand.
+    py::error_already_set failure;
+    if (!failure.matches(PyExc_UnicodeEncodeError)) throw failure;
+    Py_ssize_t start = 0;
+    if (PyUnicodeEncodeError_GetStart(failure.value().ptr(), &start) != 0) throw py::error_already_set();
+    PyObject* head = PyUnicode_Substring(o, 0, start);
+    const char* head_utf8 = head == nullptr ? nullptr : PyUnicode_AsUTF8AndSize(head, &size);
+    Py_XDECREF(head);
+    if (head_utf8 == nullptr) throw py::error_already_set();
+    const auto offset = static_cast<std::size_t>(size);
+    in.error = qilvo::Error{qilvo::Error::Kind::kInvalidUtf8,
+                            "lone surrogate (no UTF-8 form) at byte " + std::to_string(offset), offset};
+    return in;
+  }
+  if (PyBytes_Check(o)) {  // immutable: read in place
+    in.keep = py::reinterpret_borrow<py::object>(object);
+    in.bytes = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
+    in.decode = true;
+    return in;
+  }
+  if (PyObject_CheckBuffer(o)) {  // bytearray, memoryview, mmap...: copied
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    in.owned.assign(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    PyBuffer_Release(&view);
+    in.bytes = in.owned;
+    in.decode = true;
+    return in;
+  }
+  throw py::type_error(what + " must be str or bytes, not " + std::string(Py_TYPE(o)->tp_name));
+}
+
+qilvo::Error WithPrefix(qilvo::Error error, std::string_view prefix) {
+  error.message.insert(0, prefix);
+  return error;
+}
+
+// One run, without the GIL. The headline is looked at first, as Summarize
+// does.
+qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, const Request& request) {
+  try {
+    std::string title_utf8, article_utf8;
+    std::string_view title_text = title.bytes, article_text = article.bytes;
+    if (title.error) return WithPrefix(*title.error, "headline: ");
+    if (title.decode) {
+      qilvo::Result<std::string> decoded = qilvo::DecodeText(title.bytes, request.encoding);
+      if (!decoded) return WithPrefix(decoded.error(), "headline: ");
+      title_utf8 = std::move(*decoded);
+      title_text = title_utf8;
+    }
+    if (article.error) return *article.error;
+    if (article.decode) {
+      qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes, request.encoding);
+      if (!decoded) return decoded.error();
+      article_utf8 = std::move(*decoded);
+      article_text = article_utf8;
+    }
+    return qilvo::Summarize(article_text, {.title = title_text, .length = request.length, .explain = request.explain});
+  } catch (const std::bad_alloc&) {
+    return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
+  } catch (const std::length_error&) {
+    return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
+  } catch (const std::exception& e) {  // never from the API; a worker thread must not die of it
+    return qilvo::Error{qilvo::Error::Kind::kInternal, e.what(), {}};
+  }
+}
+
+const char* KindName(qilvo::Error::Kind kind) {
+  switch (kind) {
+    case qilvo::Error::Kind::kInvalidUtf8: return "invalid_utf8";
+    case qilvo::Error::Kind::kNulByte: return "nul_byte";
+    case qilvo::Error::Kind::kNotText: return "not_text";
+    case qilvo::Error::Kind::kInvalidLength: return "invalid_length";
+    case qilvo::Error::Kind::kOutOfMemory: return "out_of_memory";
+    case qilvo::Error::Kind::kInternal: break;
+  }
+  return "internal";
+}
+
+py::tuple PenaltiesToPython(const std::vector<qilvo::Penalty>& penalties) {
+  py::tuple out(penalties.size());
+  for (std::size_t i = 0; i < penalties.size(); ++i) out[i] = py::make_tuple(penalties[i].reason, penalties[i].divisor);
+  return out;
+}
+
+py::tuple SentenceToPython(const qilvo::Sentence& s) {
+  py::tuple keywords(s.keywords.size());
+  for (std::size_t i = 0; i < s.keywords.size(); ++i) keywords[i] = py::str(s.keywords[i]);
+  return py::make_tuple(s.ordinal, s.text, s.score, s.rank_key, s.rank, std::move(keywords), s.divisor,
+                        PenaltiesToPython(s.penalties), s.picked, s.reason);
+}
+
+py::tuple ToPython(const qilvo::Result<qilvo::Summary>& result) {
+  if (!result) {
+    const qilvo::Error& e = result.error();
+    py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
+    return py::make_tuple(py::none(), py::make_tuple(KindName(e.kind), e.message, std::move(offset)));
+  }
+  const qilvo::Summary& s = *result;
+  py::tuple keywords(s.keywords.size());
+  for (std::size_t i = 0; i < s.keywords.size(); ++i) keywords[i] = py::make_tuple(s.keywords[i].text, s.keywords[i].weight);
+  py::object sentences = py::none();
+  if (s.sentences) {
+    py::tuple all(s.sentences->size());
+    for (std::size_t i = 0; i < s.sentences->size(); ++i) all[i] = SentenceToPython((*s.sentences)[i]);
+    sentences = std::move(all);
+  }
+  py::tuple fields = py::make_tuple(qilvo::LanguageName(s.language), s.summary, s.keyword_line, s.status_line,
+                                    std::move(keywords), std::move(sentences));
+  return py::make_tuple(std::move(fields), py::none());
+}
+
+Request MakeRequest(const std::string& encoding, int length, bool explain) {
+  const std::optional<qilvo::Encoding> parsed = qilvo::ParseEncodingName(encoding);
+  if (!parsed) {
+    throw py::value_error("unknown encoding '" + encoding +
+                          "': use auto, utf-8 (utf8), gbk, gb18030, gb2312 or cp936");
+  }
+  return {*parsed, length, explain};
+}
+
+py::tuple Summarize(const py::handle& article, const py::handle& title, int length, bool explain,
+                    const std::string& encoding) {
+  const Request request = MakeRequest(encoding, length, explain);
+  const Input article_in = TakeText(article, "article", Role::kArticle);
+  const Input title_in = TakeText(title, "headline", Role::kHeadline);
+  std::optional<qilvo::Result<qilvo::Summary>> result;
+  {
+    py::gil_scoped_release release;
+    result.emplace(Run(article_in, title_in, request));
+  }
+  return ToPython(*result);
+}
+
+// Articles on `workers` threads, one run each, results in input order: each
+// is exactly what Summarize gives for its article.
+py::list SummarizeMany(const py::sequence& articles, const py::object& titles, int length, bool explain,
+                       const std::string& encoding, int workers) {
+  const Request request = MakeRequest(encoding, length, explain);
+  const std::size_t n = py::len(articles);
+  std::vector<Input> article_in, title_in;
+  article_in.reserve(n);
+  title_in.reserve(n);
+  const bool have_titles = !titles.is_none();
+  const py::sequence title_seq = have_titles ? py::sequence(titles) : py::sequence();
+  if (have_titles && py::len(title_seq) != n) {
+    throw py::value_error("titles has " + std::to_string(py::len(title_seq)) + " items for " + std::to_string(n) +
+                          " texts");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string index = std::to_string(i);
+    article_in.push_back(TakeText(articles[i], "article " + index, Role::kArticle));
+    title_in.push_back(have_titles ? TakeText(title_seq[i], "headline " + index, Role::kHeadline) : Input{});
+  }
+
+  std::vector<std::optional<qilvo::Result<qilvo::Summary>>> results(n);
+  {
+    py::gil_scoped_release release;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+        results[i].emplace(Run(article_in[i], title_in[i], request));
+      }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), 1,
+                                                        std::max<std::size_t>(n, 1));
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  py::list out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = ToPython(*results[i]);
+    results[i].reset();  // free each run's strings as soon as Python has its own
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Back to the CLI's JSON: a summary's fields as the package holds them
+
+qilvo::Language LanguageFromName(const std::string& name) {
+  if (name == "chinese") return qilvo::Language::kChinese;
+  if (name == "english") return qilvo::Language::kEnglish;
+  if (name == "none") return qilvo::Language::kNone;
+  throw py::value_error("language must be chinese, english or none, not '" + name + "'");
+}
+
+qilvo::Sentence SentenceFromPython(const py::handle& item) {
+  const py::sequence f = py::reinterpret_borrow<py::sequence>(item);
+  qilvo::Sentence s;
+  s.ordinal = f[0].cast<int>();
+  s.text = f[1].cast<std::string>();
+  s.score = f[2].cast<double>();
+  s.rank_key = f[3].cast<int>();
+  s.rank = f[4].cast<int>();
+  for (const py::handle k : f[5]) s.keywords.push_back(k.cast<std::string>());
+  s.divisor = f[6].cast<double>();
+  for (const py::handle p : f[7]) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(p);
+    s.penalties.push_back({pair[0].cast<std::string>(), pair[1].cast<double>()});
+  }
+  s.picked = f[8].cast<bool>();
+  s.reason = f[9].cast<std::string>();
+  return s;
+}
+
+// The one line qilvo-cli --format json prints for these fields.
+std::string ToJson(const py::sequence& fields) {
+  qilvo::Summary s;
+  s.language = LanguageFromName(fields[0].cast<std::string>());
+  s.summary = fields[1].cast<std::string>();
+  s.keyword_line = fields[2].cast<std::string>();
+  s.status_line = fields[3].cast<std::string>();
+  for (const py::handle k : fields[4]) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(k);
+    s.keywords.push_back({pair[0].cast<std::string>(), pair[1].cast<double>()});
+  }
+  const py::object sentences = fields[5];
+  if (!sentences.is_none()) {
+    s.sentences.emplace();
+    for (const py::handle item : sentences) s.sentences->push_back(SentenceFromPython(item));
+  }
+  return qilvo::ToJson(s);
+}
+
+// Seconds spent inside `repeat` calls of Summarize on one UTF-8 article,
+// timed in C++: what a call costs without Python, for the benchmark of the
+// call overhead.
+double TimeSummarize(const std::string& article, const std::string& title, int length, bool explain, int repeat) {
+  py::gil_scoped_release release;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeat; ++i) {
+    const qilvo::Result<qilvo::Summary> r = qilvo::Summarize(article, {.title = title, .length = length, .explain = explain});
+    if (!r) throw std::invalid_argument(r.error().message);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_qilvo, m) {
+  m.doc() = "Qilvo's C++ API; use the qilvo package, which documents it.";
+  m.def("version", &qilvo::Version);
+  m.def("summarize", &Summarize, py::arg("article"), py::arg("title"), py::arg("length"), py::arg("explain"),
+        py::arg("encoding"));
+  m.def("summarize_many", &SummarizeMany, py::arg("articles"), py::arg("titles"), py::arg("length"),
+        py::arg("explain"), py::arg("encoding"), py::arg("workers"));
+  m.def("to_json", &ToJson, py::arg("fields"));
+  m.def("_time_summarize", &TimeSummarize, py::arg("article"), py::arg("title"), py::arg("length"),
+        py::arg("explain"), py::arg("repeat"));
+}
