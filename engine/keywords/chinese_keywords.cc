@@ -501,6 +501,52 @@ Text BlankedText(const CharList& chars, const PassScratch& scratch) {
   return out;
 }
 
+// The keyword groups by a hash of their bytes, for finding every group a
+// row holds as the hash grows along the row. A piece whose hash matches a
+// group's is no proof it is that group: the merge confirms each hit with the
+// search itself, so an unlucky collision costs a search, never a keyword.
+class PieceIndex {
+ public:
+  explicit PieceIndex(const std::unordered_map<std::string_view, uint32_t>& groups) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * groups.size()) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    for (const auto& [key, group] : groups) {
+      uint64_t hash = 0;
+      for (const char c : key) hash = Extend(hash, c);
+      std::size_t i = Mix(hash) & mask_;
+      while (slots_[i].group != kEmpty) i = (i + 1) & mask_;
+      slots_[i] = Slot{hash, static_cast<uint32_t>(key.size()), group};
+      longest_ = std::max(longest_, key.size());
+    }
+  }
+
+  static uint64_t Extend(uint64_t hash, char c) { return hash * kBase + static_cast<unsigned char>(c) + 1; }
+
+  // The longest key, in bytes: no longer piece can be a group.
+  std::size_t longest() const { return longest_; }
+
+  // Calls fn(group) for each group whose key has this hash and length.
+  template <typename Fn>
+  void ForEachGroup(uint64_t hash, std::size_t length, Fn fn) const {
+    for (std::size_t i = Mix(hash) & mask_; slots_[i].group != kEmpty; i = (i + 1) & mask_) {
+      if (slots_[i].hash == hash && slots_[i].length == length) fn(slots_[i].group);
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t length = 0;
+    uint32_t group = kEmpty;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t longest_ = 0;
+};
+
 // Every keyword hands the weights of the keywords containing it to itself,
 // and marks its place in them with "、".
 void MergeNestedKeywords(Session& s) {
@@ -520,22 +566,36 @@ void MergeNestedKeywords(Session& s) {
   for (int64_t r = 0; r < rows; ++r) {
     group_of_row[r] = group_of.try_emplace(folded[r], static_cast<uint32_t>(group_of.size())).first->second;
   }
+  const PieceIndex pieces(group_of);
 
   // The rows whose text holds a keyword group somewhere, at a character
   // start; a row is indexed again whenever the merge changes its text.
   // Entries may go stale; every hit is confirmed with the search itself.
   std::vector<std::vector<uint32_t>> containers(group_of.size());
+  Text text;
+  std::vector<std::size_t> bounds;
   const auto index_row = [&](int64_t b) {
-    const Text text = FoldCaseCopy(GetCell(table, b, kKeywordText));
-    std::vector<std::size_t> bounds;
+    const std::string_view cell = GetCell(table, b, kKeywordText);
+    text.assign(cell);
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    bounds.clear();
     for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
     bounds.push_back(text.size());
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-      for (std::size_t j = i + 1; j < bounds.size(); ++j) {
-        const auto it = group_of.find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
-        if (it == group_of.end()) continue;
-        std::vector<uint32_t>& list = containers[it->second];
-        if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
+      // The piece from bounds[i] grows one byte at a time, its hash with it.
+      uint64_t hash = 0;
+      std::size_t next = i + 1;
+      const std::size_t stop = std::min(text.size(), bounds[i] + pieces.longest());
+      for (std::size_t p = bounds[i]; p < stop; ++p) {
+        hash = PieceIndex::Extend(hash, text[p]);
+        if (p + 1 != bounds[next]) continue;
+        ++next;
+        pieces.ForEachGroup(hash, p + 1 - bounds[i], [&](uint32_t group) {
+          std::vector<uint32_t>& list = containers[group];
+          if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
+        });
       }
     }
   };
