@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,6 +363,14 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
 // Several files, or JSON lines: items through the ordered worker pool, one
 // JSON line each on `out`.
 int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
+  // A batch allocates and frees the same few megabytes article after article
+  // on several threads. Left to its defaults, malloc hands the larger blocks
+  // back to the system each time and takes them again for the next article,
+  // which costs a page fault per page and stalls every core while the memory
+  // is unmapped: a sixth of a batch's time on two cores. Blocks up to 4 MB
+  // stay with the process; a huge article's blocks still go back when done.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
   const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const auto emit = [&out](const std::string& line) {
     out << line << '\n';

@@ -640,6 +640,9 @@ void BuildCharArray(Session& s) { s.CharArray.Build(s.WorkText); }
 void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs) {
   ClearRows(s.KeywordTable);
   int64_t last_pass_chars = 0;
+  // The passes read the text from CharArray alone: WorkText, built from the
+  // same text, is let go meanwhile, so a huge article is not held twice.
+  Text().swap(s.WorkText);
   PassScratch scratch;
   scratch.entries = static_cast<int64_t>(s.CharArray.size());
   scratch.gone.Reset(s.CharArray.size());
@@ -663,8 +666,12 @@ void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs) {
   }
   if (blanked) {
     s.WorkText = BlankedText(s.CharArray, scratch);
+    s.CharArray = CharList();
     BuildCharArray(s);
+  } else {
+    s.WorkText.assign(s.CharArray.text());
   }
+  scratch = PassScratch();  // the passes' tables go before the merge builds its own
 
   MergeNestedKeywords(s);
   // Keywords swallowed by the merge, and list-like ones, are dropped.

@@ -499,9 +499,6 @@ TEST(ScanOracleTest, RandomTexts) {
   }
 }
 
-// Every cut of a Chinese sample, from the left and from the right, so that a
-// text may end in a lone lead byte or start with a trail byte. Each cut sits
-// in a buffer of exactly its size.
 // Sequences of steps, many of them finding one character (which run as one
 // pass where nothing a step writes is found by a later one), against the
 // literal ReplaceAll step after step.
@@ -522,6 +519,9 @@ TEST(ScanOracleTest, RandomStepSequences) {
   }
 }
 
+// Every cut of a Chinese sample, from the left and from the right, so that a
+// text may end in a lone lead byte or start with a trail byte. Each cut sits
+// in a buffer of exactly its size.
 TEST(ScanOracleTest, TruncationSweep) {
   // 今天，中国的经济数据显示 GDP 增长 5.2%。“市场很好！”他说……
   const std::string sample =
