@@ -173,36 +173,107 @@ void AppendUtf8(uint32_t cp, std::string& out) {
   }
 }
 
-// Well-formed UTF-8 to GB18030, character by character through ICU's
-// mapping, every line break made CR LF on the way, in one pass and one
-// buffer. False only when ICU is missing.
-bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out) {
+// Bytes from `i` on, in steps of sixteen, before the first chunk that holds
+// a byte the conversion must look at: CR, LF, NUL or one of 0x80 or more.
+std::size_t AsciiTextRun(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+  while (i + 16 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, nul));
+    if ((_mm_movemask_epi8(hit) | _mm_movemask_epi8(v)) != 0) break;
+    i += 16;
+  }
+#endif
+  return i;
+}
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// UTF-8 to GB18030, character by character through ICU's mapping, every
+// line break made CR LF on the way, checked as it goes: one pass, the
+// output gathered a few kilobytes at a time. False at the first NUL byte or
+// byte that is not well-formed UTF-8 (CheckUtf8At then names it), with
+// *bad set; false with *bad left npos when ICU is missing.
+bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
+  *bad = std::string_view::npos;
   out->clear();
   out->reserve(utf8.size() + utf8.size() / 32 + 16);
+  constexpr std::size_t kChunk = 4096;
+  char chunk[kChunk];
+  std::size_t used = 0;
+  const auto flush = [&] {
+    out->append(chunk, used);
+    used = 0;
+  };
   const std::size_t n = utf8.size();
-  for (std::size_t i = 0; i < n;) {
-    // Plain ASCII up to the next line break or non-ASCII byte, whole.
-    std::size_t q = PlainRun(utf8, i, '\r', '\n', true);
-    while (q < n) {
-      const auto c = static_cast<unsigned char>(utf8[q]);
-      if (c >= 0x80 || c == '\r' || c == '\n') break;
-      ++q;
-    }
-    out->append(utf8, i, q - i);
-    i = q;
-    if (i == n) break;
+  std::size_t i = 0;
+  while (i < n) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c == '\r' || c == '\n') {
-      out->append("\r\n");
+      if (used + 2 > kChunk) flush();
+      chunk[used++] = '\r';
+      chunk[used++] = '\n';
       i += (c == '\r' && i + 1 < n && utf8[i + 1] == '\n') ? 2 : 1;
       continue;
     }
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    uint32_t cp = c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    if (!AppendGb18030(cp, *out)) return false;
+    if (c == 0) {
+      *bad = i;
+      return false;
+    }
+    if (c < 0x80) {
+      // Plain ASCII up to the next byte to look at, whole.
+      std::size_t q = AsciiTextRun(utf8, i);
+      while (q < n) {
+        const auto d = static_cast<unsigned char>(utf8[q]);
+        if (d >= 0x80 || d == '\r' || d == '\n' || d == 0) break;
+        ++q;
+      }
+      if (used + (q - i) > kChunk) {
+        flush();
+        out->append(utf8, i, q - i);
+      } else {
+        std::memcpy(chunk + used, utf8.data() + i, q - i);
+        used += q - i;
+      }
+      i = q;
+      continue;
+    }
+    uint32_t cp;
+    std::size_t length;
+    if (c >= 0xE0 && c <= 0xEF) {  // most of Chinese text
+      length = 3;
+      if (n - i < 3 || !IsContinuation(utf8[i + 1]) || !IsContinuation(utf8[i + 2])) break;
+      cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) break;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      if (n - i < 2 || !IsContinuation(utf8[i + 1])) break;
+      cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (n - i < 4 || !IsContinuation(utf8[i + 1]) || !IsContinuation(utf8[i + 2]) ||
+          !IsContinuation(utf8[i + 3])) {
+        break;
+      }
+      cp = (c & 0x07u) << 18 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12 |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
+      if (cp < 0x10000 || cp > 0x10FFFF) break;
+    } else {
+      break;
+    }
+    if (used + 4 > kChunk) flush();
+    const int written = PutGb18030(cp, chunk + used);
+    if (written == 0) return false;
+    used += static_cast<std::size_t>(written);
     i += length;
   }
+  if (i < n) {
+    *bad = i;
+    return false;
+  }
+  flush();
   return true;
 }
 
@@ -242,17 +313,18 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
     base = kByteOrderMark.size();
     utf8.remove_prefix(base);
   }
+  std::size_t bad;
+  if (Utf8ToGb18030CrLf(utf8, out, &bad)) return BoundaryError{};
+  out->clear();
   // Offsets count from the first byte given, the byte-order mark included,
   // so that they point into the file as the user has it.
-  BoundaryError e = CheckUtf8At(utf8, base);
-  if (!e.ok()) return e;
-
-  if (!Utf8ToGb18030CrLf(utf8, out)) {
-    out->clear();
-    e.kind = BoundaryError::Kind::kUnreadable;
-    e.detail = "ICU's gb18030 converter is missing or failed";
-    return e;
+  if (bad != std::string_view::npos) {
+    const BoundaryError e = CheckUtf8At(utf8, base);
+    if (!e.ok()) return e;
   }
+  BoundaryError e;
+  e.kind = BoundaryError::Kind::kUnreadable;
+  e.detail = "ICU's gb18030 converter is missing or failed";
   return e;
 }
 

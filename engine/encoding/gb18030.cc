@@ -83,21 +83,22 @@ int Length(uint32_t packed) {
 
 }  // namespace
 
-bool AppendGb18030(uint32_t cp, std::string& out) {
+int PutGb18030(uint32_t cp, char* out) {
   uint32_t packed;
   if (cp < 0x10000) {
     packed = encoded_bmp[cp].load(std::memory_order_relaxed);
     if (packed == 0) {
       packed = AskEncode(cp);
-      if (packed == 0) return false;
+      if (packed == 0) return 0;
       encoded_bmp[cp].store(packed, std::memory_order_relaxed);
     }
   } else {
     packed = AskEncode(cp);
-    if (packed == 0) return false;
+    if (packed == 0) return 0;
   }
-  for (int i = Length(packed); i > 0; --i, packed >>= 8) out.push_back(static_cast<char>(packed & 0xFF));
-  return true;
+  const int length = Length(packed);
+  for (int i = 0; i < length; ++i, packed >>= 8) out[i] = static_cast<char>(packed & 0xFF);
+  return length;
 }
 
 std::size_t ReadGb18030(const char* p, std::size_t left, uint32_t* cp) {

@@ -14,13 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace qilvo::engine {
 
-// Appends the GB18030 bytes of scalar value `cp` (not a surrogate, not
-// above U+10FFFF) to `out`. False only when ICU is missing.
-bool AppendGb18030(uint32_t cp, std::string& out);
+// Writes the GB18030 bytes of scalar value `cp` (not a surrogate, not
+// above U+10FFFF) at `out`, which has room for four: how many, 1, 2 or 4;
+// 0 only when ICU is missing.
+int PutGb18030(uint32_t cp, char* out);
 
 // Reads the GB18030 character at `p` (with `left` bytes there): its scalar
 // value into *cp and its length, 1, 2 or 4; 0 when the bytes at `p` start no
