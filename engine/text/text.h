@@ -9,6 +9,10 @@
 #ifndef QILVO_ENGINE_TEXT_TEXT_H_
 #define QILVO_ENGINE_TEXT_TEXT_H_
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -44,7 +48,7 @@ inline uint64_t LoadEightBytes(const char* p) {
 // one), and from a character start on, a run of bytes of 0x80 or more
 // parses as pairs. So a position p is a character start exactly when it
 // lies an even distance past the last known start with only bytes of 0x80 or
-// more between; runs of ASCII are crossed eight bytes at a time.
+// more between; the text is crossed 32 bytes at a time.
 class CharStarts {
  public:
   CharStarts(std::string_view text, std::size_t start) : text_(text), anchor_(start), scanned_(start) {}
@@ -52,6 +56,15 @@ class CharStarts {
   // `p` at or after every position asked before.
   bool IsStart(std::size_t p) {
     // Move the anchor behind the last byte below 0x80 in [scanned_, p).
+#if defined(__SSE2__)
+    while (scanned_ + 32 <= p) {
+      const char* at = text_.data() + scanned_;
+      const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))) |
+                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)))) << 16;
+      if (high != 0xFFFFFFFFu) anchor_ = scanned_ + (31 - static_cast<std::size_t>(__builtin_clz(~high))) + 1;
+      scanned_ += 32;
+    }
+#endif
     while (scanned_ + 8 <= p) {
       const uint64_t low = ~LoadEightBytes(text_.data() + scanned_) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
       if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
