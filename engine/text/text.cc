@@ -309,10 +309,10 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
 // Applies the replacements `for_each_match` reports (put(at, k, resume):
 // replace [at, resume) by replacements[k]) to `text`, in place where it
 // can be: when no replacement is longer than what it replaces, the text
-// shrinks behind the scan as the matches are found; when none is shorter,
-// the matches are noted and the text grows from its end backwards. Only
-// steps of both kinds at once need a second buffer, `spare`. True when
-// something was replaced. A huge article is so never held twice over.
+// shrinks behind the scan as the matches are found; when none is shorter
+// and the buffer has room, the matches are noted and the text grows from
+// its end backwards. Otherwise the text is written afresh into a second
+// buffer, `spare`, of its exact size. True when something was replaced.
 template <typename ForEach>
 bool Replace(Text& text, std::span<const std::string_view> replacements, std::span<const std::size_t> find_lengths,
              Text& spare, ForEach for_each_match) {
@@ -349,7 +349,10 @@ bool Replace(Text& text, std::span<const std::string_view> replacements, std::sp
     if (replacements[k].size() > resume - at) growth += replacements[k].size() - (resume - at);
   });
   if (matches.empty()) return false;
-  if (grows) {
+  // Growing in place needs room: a string that has to grow doubles its
+  // buffer, and a huge article would then hold twice its size from here on.
+  // Without room the text is written afresh into a buffer of its exact size.
+  if (grows && text.capacity() >= n + growth) {
     text.resize(n + growth);
     char* const grown = text.data();
     std::size_t read_end = n, write_end = n + growth;
@@ -364,6 +367,7 @@ bool Replace(Text& text, std::span<const std::string_view> replacements, std::sp
     }
     return true;
   }
+  if (spare.capacity() < n + growth) Text().swap(spare);  // so that reserve takes the exact size
   spare.clear();
   spare.reserve(n + growth);
   std::size_t read = 0;
