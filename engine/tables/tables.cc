@@ -46,10 +46,21 @@ void SortRowsByKey(Table& table) {
   for (std::size_t i = 0; i < rows.size(); ++i) keyed[i] = {ParseInt(rows[i][kSortKeyColumn]), i};
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<Table::Row> sorted;
-  sorted.reserve(rows.size());
-  for (const auto& k : keyed) sorted.push_back(std::move(rows[k.second]));
-  rows = std::move(sorted);
+  // The rows move into their places along the cycles of the permutation,
+  // in the table itself: a huge table is never held twice.
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (keyed[i].second == i) continue;
+    Table::Row held = std::move(rows[i]);
+    std::size_t j = i;
+    while (keyed[j].second != i) {
+      const std::size_t from = keyed[j].second;
+      rows[j] = std::move(rows[from]);
+      keyed[j].second = j;  // in place
+      j = from;
+    }
+    rows[j] = std::move(held);
+    keyed[j].second = j;
+  }
 }
 
 double GetNumber(const Table& table, int64_t row, int column) {
