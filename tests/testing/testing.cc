@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
 #include "engine/encoding/encoding.h"
 
 namespace qilvo::engine::testing {
@@ -11,6 +15,14 @@ Text Gbk(std::string_view utf8) {
   const BoundaryError e = FromUtf8(utf8, &out);
   EXPECT_TRUE(e.ok()) << "bad test literal at byte " << e.offset;
   return out;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
 }
 
 std::string Hex(std::string_view bytes) {

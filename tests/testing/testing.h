@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace qilvo::engine::testing {
 // Engine text (GB18030 bytes, CR LF line breaks) from UTF-8, so that the
 // sources stay readable. Fails the current test on text that is not UTF-8.
 Text Gbk(std::string_view utf8);
+
+// The bytes of a file; throws std::runtime_error naming it when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 // The bytes in hex, "B5 C4 61", for failure messages.
 std::string Hex(std::string_view bytes);
