@@ -6,8 +6,8 @@ on a log scale from 300 bytes to 20 KB, each with a headline.
   - qilvo.summarize_many with 1 and 2 workers;
   - qilvo.dask.summarize_bag on a LocalCluster of 2 worker processes, once
     the cluster is up: with the articles sent from the client, and with
-    them already on the workers; every result checked against the serial
-    ones;
+    them already on the workers, for the mix and for the mix ten times
+    over; every result checked against the serial ones;
   - the same mix through jieba's TextRank and TF-IDF keyword extraction
     (python3-jieba), for scale: less work than a summary;
   - the cost of the Python call on one 2,000-character Chinese article,
@@ -93,14 +93,16 @@ def bench_dask(mix, serial, rates, repeat):
 
     from qilvo.dask import summarize_bag
 
-    items = [{"text": t, "title": h} for t, h in mix]
     start = time.perf_counter()
     cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None)
     client = Client(cluster)
     print(f"{'LocalCluster of 2 worker processes: up in':<52} {time.perf_counter() - start:>10.2f} s", flush=True)
     try:
         rounds = iter(range(1_000_000))
-        for partitions in (8, 24):
+        # A compute has a fixed cost of some tens of milliseconds: the mix ten
+        # times over shows the rate once that is shared by more articles.
+        for copies, partitions in ((1, 8), (1, 24), (10, 8)):
+            items = [{"text": t, "title": h} for t, h in mix] * copies
             bag = db.from_sequence(items, npartitions=partitions)
             on_workers = bag.persist()
             wait(on_workers)
@@ -108,10 +110,10 @@ def bench_dask(mix, serial, rates, repeat):
                 def run():
                     return summarize_bag(source.map_partitions(_same, next(rounds))).compute()
 
-                assert run() == serial
+                assert run() == serial * copies
                 seconds = best_time(run, repeat)
-                report(f"dask bag, 2 processes, {partitions} partitions, {where}", len(mix), seconds,
-                       f"{seconds * rates['many2'] / len(mix):.2f}x the time of summarize_many, 2 workers")
+                report(f"dask bag, {len(items)} articles, {partitions} partitions, {where}", len(items), seconds,
+                       f"{seconds * rates['many2'] / len(items):.2f}x the time of summarize_many, 2 workers")
     finally:
         client.close()
         cluster.close()
