@@ -355,7 +355,7 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
   } else if (s.language != Language::kNone) {
     output = s.summary + "\n" + s.keyword_line + "\n" + s.status_line + "\n";
     if (s.sentences) output += ExplainText(*s.sentences);
-    if (*ParseEncodingName(o.encoding) == Encoding::kGb18030) output = EncodeGb18030(output);
+    if (encoding == Encoding::kGb18030) output = EncodeGb18030(output);
   }
   return Emit(out, err, output, s.language == Language::kNone ? kExitNoLanguage : kExitSummarised);
 }

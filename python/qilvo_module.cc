@@ -107,8 +107,8 @@ qilvo::Error WithPrefix(qilvo::Error error, std::string_view prefix) {
 // does.
 qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, const Request& request) {
   try {
-    std::string title_utf8, article_utf8;
-    std::string_view title_text = title.bytes, article_text = article.bytes;
+    std::string title_utf8;
+    std::string_view title_text = title.bytes;
     if (title.error) return WithPrefix(*title.error, "headline: ");
     if (title.decode) {
       qilvo::Result<std::string> decoded = qilvo::DecodeText(title.bytes, request.encoding);
@@ -117,13 +117,14 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
       title_text = title_utf8;
     }
     if (article.error) return *article.error;
+    const qilvo::Options options{.title = title_text, .length = request.length, .explain = request.explain};
     if (article.decode) {
+      // The decoded copy is handed over: the run frees it once read in.
       qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes, request.encoding);
       if (!decoded) return decoded.error();
-      article_utf8 = std::move(*decoded);
-      article_text = article_utf8;
+      return qilvo::Summarize(std::move(*decoded), options);
     }
-    return qilvo::Summarize(article_text, {.title = title_text, .length = request.length, .explain = request.explain});
+    return qilvo::Summarize(article.bytes, options);
   } catch (const std::bad_alloc&) {
     return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
   } catch (const std::length_error&) {

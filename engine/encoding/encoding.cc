@@ -142,15 +142,9 @@ void MakeCrLfLf(std::string& s) {
   s.resize(j);
 }
 
-// Bytes of the ASCII run at the start of `s`, eight at a time.
+// Bytes of the ASCII run at the start of `s`.
 std::size_t AsciiRun(std::string_view s) {
-  std::size_t i = 0;
-  while (i + 8 <= s.size()) {
-    uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080ull) break;
-    i += 8;
-  }
+  std::size_t i = PlainRun(s, 0, '\x80', '\x80', true);
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
 }
@@ -365,21 +359,7 @@ BoundaryError DecodeUtf16(std::string_view bytes, bool big_endian, std::string* 
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     }
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    AppendUtf8(cp, *out);
   }
   if (i < bytes.size()) return fail(BoundaryError::Kind::kInvalidUtf16, i);  // an odd last byte
   return BoundaryError{};

@@ -39,14 +39,14 @@
 //     the keywords in the order they were found, and for each its
 //     occurrences left to right, skipping any that overlaps a blanked stretch
 //     or its own previous match, marks exactly the stretches that replacing
-//     them one keyword after another would replace. The text and the
-//     character list are then rebuilt once per pass; within a pass the
-//     candidates are fixed anyway.
+//     them one keyword after another would replace. The stretches are
+//     marked, and the text and the character list are rebuilt once, after
+//     the last pass; within a pass the candidates are fixed anyway.
 //  3. Nesting merge. Each keyword collects the weights of the keywords that
 //     contain it (ASCII letter case ignored) and marks them with "、". Instead
 //     of trying every pair, each row is indexed under every keyword its
 //     case-folded text holds (substrings starting and ending at character
-//     starts, looked up among the keywords' own folded texts), so a
+//     starts, looked up by a hash grown along the row), so a
 //     keyword's containers are at hand. A keyword's text is still its own
 //     when its turn comes: only a keyword of at least as many characters,
 //     entered before it, could change it, and such a keyword can only be
@@ -75,12 +75,11 @@ constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
 // itself is cheap, but calling it per character would still show.
 constexpr uint32_t kPumpEvery = 1024;
 
-Text FoldCaseCopy(std::string_view text) {
-  Text out(text);
-  for (char& c : out) {
+// ASCII letters to lower case, in place.
+void FoldCase(Text& text) {
+  for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
   }
-  return out;
 }
 
 // Runs are hashed as they roll past: a polynomial over the characters' codes
@@ -559,7 +558,8 @@ void MergeNestedKeywords(Session& s) {
   std::vector<Text> folded(static_cast<std::size_t>(rows));
   for (int64_t r = 0; r < rows; ++r) {
     originals[r] = GetCell(table, r, kKeywordText);
-    folded[r] = FoldCaseCopy(originals[r]);
+    folded[r] = originals[r];
+    FoldCase(folded[r]);
   }
   std::unordered_map<std::string_view, uint32_t> group_of;
   std::vector<uint32_t> group_of_row(static_cast<std::size_t>(rows));
@@ -575,11 +575,8 @@ void MergeNestedKeywords(Session& s) {
   Text text;
   std::vector<std::size_t> bounds;
   const auto index_row = [&](int64_t b) {
-    const std::string_view cell = GetCell(table, b, kKeywordText);
-    text.assign(cell);
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
+    text.assign(GetCell(table, b, kKeywordText));
+    FoldCase(text);
     bounds.clear();
     for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
     bounds.push_back(text.size());

@@ -87,14 +87,14 @@ class StemCounts {
   std::vector<uint32_t> slots_;
 };
 
-}  // namespace
-
 // True when the last occurrence of `suffix` in `word` (FindLast, character
 // starts only) is at the word's end: the suffix ends the word and starts at
 // a character start, for then no later start is left where it could fit.
 bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
   return word.ends_with(suffix) && IsCharStartAt(word, word.size() - suffix.size());
 }
+
+}  // namespace
 
 void AppendStem(std::string_view word, Text& out) {
   for (const Suffix& suffix : kSuffixes) {

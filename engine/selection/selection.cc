@@ -156,8 +156,9 @@ void SelectChineseSentences(Session& s) {
   // Shape penalties.
   Table& sentences = s.SentenceTable;
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    const Text sentence = GetCell(sentences, i, kSentenceText);
-    const Text prefix = LeftBytes(sentence, kPrefixBytes);
+    // The penalties change only the score cell: the text stays put.
+    const std::string_view sentence = GetCell(sentences, i, kSentenceText);
+    const std::string_view prefix = sentence.substr(0, static_cast<std::size_t>(kPrefixBytes));
     for (const Penalty& penalty : kChinesePenalties) {
       if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) DivideScore(s, i, penalty);
     }

@@ -218,21 +218,20 @@ bool IsOneCharacter(std::string_view s) {
   return (s.size() == 1 && !IsLeadByte(s[0])) || (s.size() == 2 && IsLeadByte(s[0]));
 }
 
-// Calls put(at, k, resume) for each match of `old_text` in `text` from `from`
-// (a character start) on, as ReplaceAll finds them: at character starts,
-// left to right, never overlapping; k is always 0 and the scan goes on at
-// `resume`. `put` may write into the text behind `resume`: nothing before
-// it is read again.
+// Calls put(at, k, resume) for each match of `old_text` in `text`, as
+// ReplaceAll finds them: at character starts, left to right, never
+// overlapping; k is always 0 and the scan goes on at `resume`. `put` may
+// write into the text behind `resume`: nothing before it is read again.
 template <typename Put>
-void ForEachMatch(std::string_view text, std::string_view old_text, std::size_t from, Put put) {
+void ForEachMatch(std::string_view text, std::string_view old_text, Put put) {
   if (text.empty() || old_text.empty() || old_text.size() > text.size()) return;
   const std::size_t n = text.size(), m = old_text.size();
   if (IsWholeCharacters(old_text)) {
     // Every match ends at a character start, where the scan goes on: the
     // candidates are the text's own character starts throughout.
-    CharStarts starts(text, from);
+    CharStarts starts(text, 0);
     const char second = m > 1 ? old_text[1] : '\0';
-    for (std::size_t p = from;
+    for (std::size_t p = 0;
          (p = NextCandidate2(text, p, n - m + 1, old_text[0], old_text[0], m > 1, second, second)) + m <= n;) {
       if (std::memcmp(text.data() + p, old_text.data(), m) == 0 && starts.IsStart(p)) {
         put(p, std::size_t{0}, p + m);
@@ -245,7 +244,7 @@ void ForEachMatch(std::string_view text, std::string_view old_text, std::size_t 
   } else {
     // A match ending inside a character: the scan goes on from there, so
     // its candidates are found character by character.
-    for (std::size_t p = from; p + m <= n;) {
+    for (std::size_t p = 0; p + m <= n;) {
       if (std::memcmp(text.data() + p, old_text.data(), m) == 0) {
         put(p, std::size_t{0}, p + m);
         p += m;
@@ -383,23 +382,18 @@ bool Replace(Text& text, std::span<const std::string_view> replacements, std::sp
 
 }  // namespace
 
-bool ReplaceAllInto(std::string_view text, std::string_view old_text, std::string_view new_text,
-                    Text* out, std::size_t from) {
-  bool replaced = false;
+Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
+  Text out;
+  out.reserve(text.size());
   std::size_t read = 0;
-  ForEachMatch(text, old_text, from, [&](std::size_t at, std::size_t, std::size_t resume) {
-    if (!replaced) {
-      out->clear();
-      out->reserve(text.size() + text.size() / 8);
-      replaced = true;
-    }
-    out->append(text, read, at - read);
-    out->append(new_text);
+  ForEachMatch(text, old_text, [&](std::size_t at, std::size_t, std::size_t resume) {
+    out.append(text, read, at - read);
+    out.append(new_text);
     read = resume;
   });
   // The rest, a lone final lead byte included, is kept as it is.
-  if (replaced) out->append(text, read, text.size() - read);
-  return replaced;
+  out.append(text, read, text.size() - read);
+  return out;
 }
 
 Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
@@ -424,17 +418,11 @@ Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
               [&](std::string_view t, auto put) { ForEachCharacterMatch(t, run, put); });
     } else {
       Replace(text, replacements, find_lengths, spare,
-              [&](std::string_view t, auto put) { ForEachMatch(t, run[0].find, 0, put); });
+              [&](std::string_view t, auto put) { ForEachMatch(t, run[0].find, put); });
     }
     first = last + 1;
   }
   return text;
-}
-
-Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
-  Text out;
-  if (!ReplaceAllInto(text, old_text, new_text, &out)) return Text(text);
-  return out;
 }
 
 double ParseNumber(std::string_view text) {

@@ -127,14 +127,6 @@ Text RightBytes(std::string_view text, int64_t n);
 Text ReplaceAll(std::string_view text, std::string_view old_text,
                 std::string_view new_text);
 
-// ReplaceAll into `*out`, reusing its memory: true when something was
-// replaced and `*out` holds the result; false (and `*out` untouched) when
-// `old_text` does not occur, so the caller can keep `text` as it is.
-// `text` must not overlap `*out`. The scan may begin at byte `from` (0-based),
-// which must be a character start with no occurrence before it.
-bool ReplaceAllInto(std::string_view text, std::string_view old_text,
-                    std::string_view new_text, Text* out, std::size_t from = 0);
-
 // Walks the pieces of `text` between occurrences of `delimiter` (whole
 // characters: a space, the sentence mark) at character starts, one at a
 // time and holding nothing, as SplitAtCharStarts lists them.
@@ -187,8 +179,9 @@ struct ReplacePair {
 };
 
 // Applies ReplaceAll for each step in order, each to the result of the one
-// before. Two buffers take turns, so a long article costs no fresh memory
-// per step, and a step that finds nothing copies nothing.
+// before. The text is rewritten in place where the step allows it, a step
+// that finds nothing copies nothing, and steps that each find one character
+// run as one pass.
 Text ApplyReplacements(Text text, std::span<const ReplacePair> steps);
 template <std::size_t N>
 Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
