@@ -1,11 +1,10 @@
 // api/summarize.cc: one summarisation run per call, over a session of its
 // own, with the conversion at the edge.
-#include <algorithm>
-#include <atomic>
 #include <new>
+#include <optional>
 #include <stdexcept>
-#include <thread>
 
+#include "engine/base/worker_pool.h"
 #include "engine/encoding/encoding.h"
 #include "engine/run/run.h"
 #include "engine/session/length_entries.h"
@@ -189,19 +188,9 @@ Result<Summary> Summarize(std::string&& article, const Options& options) {
 std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>& articles, int length, bool explain,
                                            int workers) {
   std::vector<std::optional<Result<Summary>>> slots(articles.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < articles.size();) {
-      slots[i].emplace(Summarize(articles[i].text, {articles[i].title, length, explain}));
-    }
-  };
-  std::size_t threads = workers > 0 ? static_cast<std::size_t>(workers) : std::thread::hardware_concurrency();
-  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(articles.size(), 1));
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
+  engine::ParallelFor(articles.size(), workers, [&](std::size_t i) {
+    slots[i].emplace(Summarize(articles[i].text, {articles[i].title, length, explain}));
+  });
   std::vector<Result<Summary>> results;
   results.reserve(articles.size());
   for (auto& slot : slots) results.push_back(std::move(*slot));

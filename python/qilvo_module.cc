@@ -15,7 +15,6 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <new>
@@ -23,10 +22,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/base/worker_pool.h"
 #include "qilvo/qilvo.h"
 
 namespace py = pybind11;
@@ -225,17 +224,8 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
   std::vector<std::optional<qilvo::Result<qilvo::Summary>>> results(n);
   {
     py::gil_scoped_release release;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
-        results[i].emplace(Run(article_in[i], title_in[i], request));
-      }
-    };
-    const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), 1,
-                                                        std::max<std::size_t>(n, 1));
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    qilvo::engine::ParallelFor(n, std::max(workers, 1),
+                               [&](std::size_t i) { results[i].emplace(Run(article_in[i], title_in[i], request)); });
   }
   py::list out(n);
   for (std::size_t i = 0; i < n; ++i) {
