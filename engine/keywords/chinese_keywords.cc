@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/base/hash.h"
+#include "engine/base/open_table.h"
 #include "engine/keywords/ranking.h"
 
 // Finding the keywords of a Chinese article
@@ -46,8 +47,9 @@
 //     contain it (ASCII letter case ignored) and marks them with "、". Instead
 //     of trying every pair, each row is indexed under every keyword its
 //     case-folded text holds (substrings starting and ending at character
-//     starts, looked up by a hash grown along the row), so a
-//     keyword's containers are at hand. A keyword's text is still its own
+//     starts, looked up in a hash table of the folded keywords; a keyword
+//     is at most 34 bytes, so a row has few of them), so a keyword's
+//     containers are at hand. A keyword's text is still its own
 //     when its turn comes: only a keyword of at least as many characters,
 //     entered before it, could change it, and such a keyword can only be
 //     found in it when both are equal but for letter case, which the exact
@@ -82,17 +84,11 @@ void FoldCase(Text& text) {
   }
 }
 
-// Runs are hashed as they roll past: a polynomial over the characters' codes
-// (one byte, or 0x10000 plus two bytes: every character its own code), kept
-// up to date by adding the character that enters and taking out the one that
-// leaves, so a run of 17 characters costs no more than a run of 2.
-constexpr uint64_t kBase = 0x9E3779B97F4A7C15ull;
-
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 31;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ (h >> 32);
-}
+// Runs are hashed as they roll past (engine/base/hash.h): a polynomial over
+// the characters' codes (one byte, or 0x10000 plus two bytes: every
+// character its own code), kept up to date by adding the character that
+// enters and taking out the one that leaves, so a run of 17 characters costs
+// no more than a run of 2.
 
 // Bits over the entries of the character list.
 class Bits {
@@ -126,8 +122,7 @@ class Bits {
 template <typename Fn>
 void ForEachRun(const CharList& chars, int k, int64_t last, Fn fn) {
   const std::string_view text = chars.text();
-  uint64_t leaving_weight = 1;  // kBase to the power k
-  for (int i = 0; i < k; ++i) leaving_weight *= kBase;
+  const uint64_t leaving_weight = RollingWeight(k);
   uint32_t starts[32];
   uint32_t codes[32];
   uint64_t hash = 0;
@@ -140,7 +135,7 @@ void ForEachRun(const CharList& chars, int k, int64_t last, Fn fn) {
     if (code == ' ') last_space = i;
     starts[i & 31] = static_cast<uint32_t>(pos);
     codes[i & 31] = code;
-    hash = hash * kBase + code;
+    hash = HashStep(hash, code);
     if (i >= k) hash -= codes[(i - k) & 31] * leaving_weight;
     pos += wide ? 2 : 1;
     const int64_t p = i - k + 1;
@@ -182,8 +177,7 @@ template <typename Fn>
 void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, int k, int64_t last,
                   const Bits* gone, Fn fn) {
   const std::string_view text = chars.text();
-  uint64_t leaving_weight = 1;
-  for (int i = 0; i < k; ++i) leaving_weight *= kBase;
+  const uint64_t leaving_weight = RollingWeight(k);
   uint32_t starts[32];
   uint32_t codes[32];
   for (const Stretch& stretch : stretches) {
@@ -199,7 +193,7 @@ void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, 
       if (gone && gone->Get(stretch.first + j)) last_gone = j;
       starts[j & 31] = static_cast<uint32_t>(pos);
       codes[j & 31] = code;
-      hash = hash * kBase + code;
+      hash = HashStep(hash, code);
       if (j >= k) hash -= codes[(j - k) & 31] * leaving_weight;
       pos += wide ? 2 : 1;
       if (j + 1 < k) continue;
@@ -246,7 +240,7 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
   return stretches;
 }
 
-// Two-bit saturating counters indexed by a run's hash: a run whose counter
+// Two-bit saturating counters indexed by a run's mixed hash: a run whose counter
 // stays below three cannot be a keyword, so only the few runs that may
 // repeat enter the exact table. On long runs nearly every run is unique, and
 // this keeps the exact table, and the memory of a huge article, small.
@@ -259,13 +253,13 @@ class RepeatFilter {
     mask_ = size - 1;
   }
   void Add(uint64_t hash) {
-    const std::size_t i = (hash >> 7) & mask_;
+    const std::size_t i = Mix(hash) & mask_;
     uint8_t& byte = counters_[i >> 2];
     const unsigned shift = (i & 3) * 2;
     if (((byte >> shift) & 3) < kMinCount) byte = static_cast<uint8_t>(byte + (1u << shift));
   }
   bool MayRepeat(uint64_t hash) const {
-    const std::size_t i = (hash >> 7) & mask_;
+    const std::size_t i = Mix(hash) & mask_;
     return ((counters_[i >> 2] >> ((i & 3) * 2)) & 3) >= kMinCount;
   }
 
@@ -274,8 +268,8 @@ class RepeatFilter {
   std::size_t mask_ = 0;
 };
 
-// The runs that may repeat, counted exactly: an open-addressing table of
-// runs by hash, each entry checked byte for byte.
+// The runs that may repeat, counted exactly: runs by hash in the open
+// table, each hit checked byte for byte.
 struct RunCount {
   uint64_t hash;
   uint32_t begin, length;  // bytes in the text
@@ -285,55 +279,38 @@ struct RunCount {
 };
 
 class RunTable {
+  // Whether a run of the table is the one at [begin, end). (Defined before
+  // its callers, which need its type.)
+  auto Is(uint64_t hash, uint32_t begin, uint32_t end) const {
+    return [this, hash, begin, end](uint32_t run) {
+      const RunCount& r = runs_[run];
+      return r.hash == hash && r.length == end - begin &&
+             std::memcmp(text_.data() + r.begin, text_.data() + begin, r.length) == 0;
+    };
+  }
+
  public:
   void Reset(std::string_view text) {
     text_ = text;
-    slots_.assign(64, kEmpty);
+    index_.Reset();
     runs_.clear();
   }
   // The run at [begin, end), entered at entry `p` if it is new.
   RunCount& Enter(uint64_t hash, uint32_t begin, uint32_t end, uint32_t p) {
-    if (2 * (runs_.size() + 1) > slots_.size()) Grow();
-    uint32_t& slot = Probe(hash, begin, end);
-    if (slot == kEmpty) {
-      slot = static_cast<uint32_t>(runs_.size());
-      runs_.push_back({hash, begin, end - begin, p, 0, -1});
-    }
-    return runs_[slot];
+    const uint32_t r = index_.FindOrEnter(hash, Is(hash, begin, end),
+                                          [this](uint32_t run) { return runs_[run].hash; });
+    if (r == runs_.size()) runs_.push_back({hash, begin, end - begin, p, 0, -1});
+    return runs_[r];
   }
   const RunCount* Find(uint64_t hash, uint32_t begin, uint32_t end) const {
-    const uint32_t slot = const_cast<RunTable*>(this)->Probe(hash, begin, end);
-    return slot == kEmpty ? nullptr : &runs_[slot];
+    const uint32_t r = index_.Find(hash, Is(hash, begin, end));
+    return r == OpenTable::kNone ? nullptr : &runs_[r];
   }
   std::vector<RunCount>& runs() { return runs_; }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-
-  uint32_t& Probe(uint64_t hash, uint32_t begin, uint32_t end) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Mix(hash) & mask;; i = (i + 1) & mask) {
-      uint32_t& slot = slots_[i];
-      if (slot == kEmpty) return slot;
-      const RunCount& r = runs_[slot];
-      if (r.hash == hash && r.length == end - begin &&
-          std::memcmp(text_.data() + r.begin, text_.data() + begin, r.length) == 0) {
-        return slot;
-      }
-    }
-  }
-  void Grow() {
-    slots_.assign(slots_.size() * 2, kEmpty);
-    const std::size_t mask = slots_.size() - 1;
-    for (uint32_t r = 0; r < runs_.size(); ++r) {
-      std::size_t i = Mix(runs_[r].hash) & mask;
-      while (slots_[i] != kEmpty) i = (i + 1) & mask;
-      slots_[i] = r;
-    }
-  }
-
   std::string_view text_;
-  std::vector<uint32_t> slots_;
+  OpenTable index_;
   std::vector<RunCount> runs_;
 };
 
@@ -500,49 +477,47 @@ Text BlankedText(const CharList& chars, const PassScratch& scratch) {
   return out;
 }
 
-// The keyword groups by a hash of their bytes, for finding every group a
-// row holds as the hash grows along the row. A piece whose hash matches a
-// group's is no proof it is that group: the merge confirms each hit with the
-// search itself, so an unlucky collision costs a search, never a keyword.
-class PieceIndex {
- public:
-  explicit PieceIndex(const std::unordered_map<std::string_view, uint32_t>& groups) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * groups.size()) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-    for (const auto& [key, group] : groups) {
-      uint64_t hash = 0;
-      for (const char c : key) hash = Extend(hash, c);
-      std::size_t i = Mix(hash) & mask_;
-      while (slots_[i].group != kEmpty) i = (i + 1) & mask_;
-      slots_[i] = Slot{hash, static_cast<uint32_t>(key.size()), group};
-      longest_ = std::max(longest_, key.size());
-    }
+// The keyword groups: the distinct case-folded keyword texts, numbered in
+// the order of the rows that first hold them and found by their bytes. The
+// texts are views into the caller's strings, which must outlive the groups.
+class KeywordGroups {
+  // Whether a group's text is `text`. (Defined before its callers, which
+  // need its type.)
+  auto Is(uint64_t hash, std::string_view text) const {
+    return [this, hash, text](uint32_t g) { return groups_[g].hash == hash && groups_[g].text == text; };
   }
 
-  static uint64_t Extend(uint64_t hash, char c) { return hash * kBase + static_cast<unsigned char>(c) + 1; }
+ public:
+  // The group of `folded`, entered if it is new.
+  uint32_t Enter(std::string_view folded) {
+    const uint64_t hash = HashBytes(folded);
+    const uint32_t group =
+        index_.FindOrEnter(hash, Is(hash, folded), [this](uint32_t g) { return groups_[g].hash; });
+    if (group == groups_.size()) {
+      groups_.push_back({hash, folded});
+      longest_ = std::max(longest_, folded.size());
+    }
+    return group;
+  }
 
-  // The longest key, in bytes: no longer piece can be a group.
+  std::size_t size() const { return groups_.size(); }
+
+  // The longest text, in bytes: no longer piece can be a group.
   std::size_t longest() const { return longest_; }
 
-  // Calls fn(group) for each group whose key has this hash and length.
-  template <typename Fn>
-  void ForEachGroup(uint64_t hash, std::size_t length, Fn fn) const {
-    for (std::size_t i = Mix(hash) & mask_; slots_[i].group != kEmpty; i = (i + 1) & mask_) {
-      if (slots_[i].hash == hash && slots_[i].length == length) fn(slots_[i].group);
-    }
+  // The group whose text is `piece`, or OpenTable::kNone.
+  uint32_t Find(std::string_view piece) const {
+    const uint64_t hash = HashBytes(piece);
+    return index_.Find(hash, Is(hash, piece));
   }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  struct Slot {
-    uint64_t hash = 0;
-    uint32_t length = 0;
-    uint32_t group = kEmpty;
+  struct Group {
+    uint64_t hash;
+    std::string_view text;
   };
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  OpenTable index_;
+  std::vector<Group> groups_;
   std::size_t longest_ = 0;
 };
 
@@ -561,17 +536,14 @@ void MergeNestedKeywords(Session& s) {
     folded[r] = originals[r];
     FoldCase(folded[r]);
   }
-  std::unordered_map<std::string_view, uint32_t> group_of;
+  KeywordGroups groups;
   std::vector<uint32_t> group_of_row(static_cast<std::size_t>(rows));
-  for (int64_t r = 0; r < rows; ++r) {
-    group_of_row[r] = group_of.try_emplace(folded[r], static_cast<uint32_t>(group_of.size())).first->second;
-  }
-  const PieceIndex pieces(group_of);
+  for (int64_t r = 0; r < rows; ++r) group_of_row[r] = groups.Enter(folded[r]);
 
   // The rows whose text holds a keyword group somewhere, at a character
   // start; a row is indexed again whenever the merge changes its text.
   // Entries may go stale; every hit is confirmed with the search itself.
-  std::vector<std::vector<uint32_t>> containers(group_of.size());
+  std::vector<std::vector<uint32_t>> containers(groups.size());
   Text text;
   std::vector<std::size_t> bounds;
   const auto index_row = [&](int64_t b) {
@@ -580,19 +552,14 @@ void MergeNestedKeywords(Session& s) {
     bounds.clear();
     for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
     bounds.push_back(text.size());
+    // Every piece from one character start to a later one, up to the
+    // longest group.
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-      // The piece from bounds[i] grows one byte at a time, its hash with it.
-      uint64_t hash = 0;
-      std::size_t next = i + 1;
-      const std::size_t stop = std::min(text.size(), bounds[i] + pieces.longest());
-      for (std::size_t p = bounds[i]; p < stop; ++p) {
-        hash = PieceIndex::Extend(hash, text[p]);
-        if (p + 1 != bounds[next]) continue;
-        ++next;
-        pieces.ForEachGroup(hash, p + 1 - bounds[i], [&](uint32_t group) {
-          std::vector<uint32_t>& list = containers[group];
-          if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
-        });
+      for (std::size_t j = i + 1; j < bounds.size() && bounds[j] - bounds[i] <= groups.longest(); ++j) {
+        const uint32_t group = groups.Find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
+        if (group == OpenTable::kNone) continue;
+        std::vector<uint32_t>& list = containers[group];
+        if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
       }
     }
   };
