@@ -11,6 +11,10 @@
 #include "engine/base/hash.h"
 #include "engine/base/open_table.h"
 #include "engine/keywords/ranking.h"
+#include "engine/text/case.h"
+#include "engine/text/number_text.h"
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
 
 // Finding the keywords of a Chinese article
 // =========================================
@@ -76,13 +80,6 @@ constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
 // Lets the window breathe every so many steps of a long loop; PumpEvents
 // itself is cheap, but calling it per character would still show.
 constexpr uint32_t kPumpEvery = 1024;
-
-// ASCII letters to lower case, in place.
-void FoldCase(Text& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-}
 
 // Runs are hashed as they roll past (engine/base/hash.h): a polynomial over
 // the characters' codes (one byte, or 0x10000 plus two bytes: every

@@ -6,6 +6,8 @@
 #include "engine/base/hash.h"
 #include "engine/base/open_table.h"
 #include "engine/keywords/ranking.h"
+#include "engine/text/number_text.h"
+#include "engine/text/scan.h"
 
 // Counting the words of an English article
 // ========================================
@@ -67,16 +69,16 @@ class StemCounts {
   std::vector<int64_t> counts_;
 };
 
-// True when the last occurrence of `suffix` in `word` (FindLast, character
-// starts only) is at the word's end: the suffix ends the word and starts at
-// a character start, for then no later start is left where it could fit.
+// True when the last occurrence of `suffix` in `word` at a character start
+// is at the word's end: the suffix ends the word and starts at a character
+// start, for then no later start is left where it could fit.
 bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
   return word.ends_with(suffix) && IsCharStartAt(word, word.size() - suffix.size());
 }
 
 }  // namespace
 
-void AppendStem(std::string_view word, Text& out) {
+void StripSuffix(std::string_view word, Text& out) {
   for (const Suffix& suffix : kSuffixes) {
     if (EndsWithSuffix(word, suffix.ending)) {
       out.append(word.substr(0, word.size() - suffix.ending.size()));
@@ -87,20 +89,15 @@ void AppendStem(std::string_view word, Text& out) {
   out.append(word);
 }
 
-Text StripSuffix(std::string_view word) {
-  Text stem;
-  AppendStem(word, stem);
-  return stem;
-}
-
 void ExtractEnglishKeywords(Session& s) {
   ClearRows(s.KeywordTable);
 
-  // The words at each space, as SplitOn gives them: empty words between
-  // adjacent spaces, but no empty last word. Each is stemmed and counted as
-  // the text streams past, except the last word, which counts for nothing:
-  // a piece is counted once a word is known to follow it, a piece followed
-  // by another (even an empty one) or by the non-empty rest of the text.
+  // 1. Cut the text into words at each space: an empty word between two
+  //    spaces in a row, but none after a final space. Each word is stemmed
+  //    and counted as the text streams past, except the last word, which
+  //    counts for nothing: a piece is counted once a word is known to follow
+  //    it, a piece followed by another (even an empty one) or by the
+  //    non-empty rest of the text.
   PieceCursor cursor(s.WorkText, " ");
   StemCounts counts;
   Text stem;
@@ -111,13 +108,15 @@ void ExtractEnglishKeywords(Session& s) {
     if (have_after_that || !after.empty()) {
       if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
       stem.clear();
-      AppendStem(word, stem);
+      StripSuffix(word, stem);
       if (!stem.empty()) counts.Add(stem);
     }
     word = after;
     after = after_that;
     have_after = have_after_that;
   }
+  // 2. Enter the stems of three bytes or more counted three times or more,
+  //    in order of first occurrence.
   for (std::size_t d = 0; d < counts.size(); ++d) {
     if (counts.Count(d) < kMinCount || ByteLength(counts.Stem(d)) < kMinStemBytes) continue;
     const int64_t row = AppendRow(s.KeywordTable, Text(counts.Stem(d)));
@@ -125,7 +124,7 @@ void ExtractEnglishKeywords(Session& s) {
   }
   s.PumpEvents();
 
-  // 3. Counting done; then the keyword line, which gates on no row.
+  // 3. Counting done: "0%", then the keyword line, which gates on no row.
   s.fields.Replace(Field::kStatusLabel, NumberToText(0) + "%");
   SortKeywordTable(s);
   ShowKeywordLine(s, -1);

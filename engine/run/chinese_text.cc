@@ -1,5 +1,7 @@
 #include "engine/run/chinese_text.h"
 
+#include "engine/text/replace.h"
+
 namespace qilvo::engine {
 namespace {
 

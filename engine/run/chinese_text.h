@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/session/session.h"
+#include "engine/text/replace.h"
 
 namespace qilvo::engine {
 

@@ -4,6 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
+
 namespace qilvo::engine {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "engine/run/english_text.h"
 #include "engine/run/sentence_table.h"
 #include "engine/selection/selection.h"
+#include "engine/text/number_text.h"
+#include "engine/text/scan.h"
 
 namespace qilvo::engine {
 namespace {

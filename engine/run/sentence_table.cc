@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/base/hash.h"
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
 
 namespace qilvo::engine {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "engine/run/chinese_text.h"
 #include "engine/run/english_text.h"
+#include "engine/text/replace.h"
 #include "tests/oracle/oracle.h"
 #include "tests/testing/testing.h"
 

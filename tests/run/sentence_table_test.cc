@@ -11,6 +11,7 @@
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/session/fields.h"
 #include "engine/session/session.h"
+#include "engine/text/number_text.h"
 
 namespace qilvo::engine {
 namespace {
