@@ -1,4 +1,4 @@
-#include "engine/run/chinese_text.h"
+#include "engine/prepare/chinese_text.h"
 
 #include "engine/text/replace.h"
 

@@ -1,4 +1,4 @@
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/sentence_table.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "engine/run/english_text.h"
+#include "engine/prepare/english_text.h"
 
 #include <algorithm>
 #include <array>

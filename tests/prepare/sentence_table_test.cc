@@ -1,6 +1,6 @@
 // Tests for the sentence table: cutting the marked article into rows,
 // trimming the rows, and joining them back into one text.
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/sentence_table.h"
 
 #include <gtest/gtest.h>
 
