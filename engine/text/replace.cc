@@ -8,16 +8,6 @@
 namespace qilvo::engine {
 namespace {
 
-// True when `s` read on its own is whole characters: no lead byte at its end
-// waits for a byte after it. A match of such a text at a character start
-// ends at one, so the scan may go on there as it would character by
-// character.
-bool IsWholeCharacters(std::string_view s) {
-  std::size_t p = 0;
-  while (p < s.size()) p += IsLeadByte(s[p]) ? 2 : 1;
-  return p == s.size();
-}
-
 // One character by itself: a byte below 0x80, or two bytes opening with one
 // of 0x80 or more.
 bool IsOneCharacter(std::string_view s) {

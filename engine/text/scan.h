@@ -88,6 +88,16 @@ class CharStarts {
 // reckoned from byte 1, as every scan does.
 bool IsCharStartAt(std::string_view text, std::size_t i);
 
+// True when `s` read on its own is whole characters: no lead byte at its end
+// waits for a byte after it. A match of such a text at a character start
+// ends at one, so a scan may go on there as it would character by
+// character.
+inline bool IsWholeCharacters(std::string_view s) {
+  std::size_t p = 0;
+  while (p < s.size()) p += IsLeadByte(s[p]) ? 2 : 1;
+  return p == s.size();
+}
+
 // First 0-based position q in [p, end) where a sought text may start: its
 // byte is `a` or `b`, and with `pair`, the byte after it is `c` or `d` (the
 // text must then have a byte after `end` - 1); `end` when there is none.

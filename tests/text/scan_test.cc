@@ -37,13 +37,6 @@ constexpr std::string_view kTheInsideChar = "\xD6the";
 
 using testing::Hex;
 
-// True when `s` read on its own ends with a whole character.
-bool IsWholeCharacters(std::string_view s) {
-  std::size_t p = 0;
-  while (p < s.size()) p += IsLeadByte(s[p]) ? 2 : 1;
-  return p == s.size();
-}
-
 // Checks every scanning operation on `t` against its literal form.
 void ExpectScansAgree(std::string_view t, std::string_view sought, std::string_view repl) {
   SCOPED_TRACE("text [" + Hex(t) + "] sought [" + Hex(sought) + "]");
