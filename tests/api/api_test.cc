@@ -100,8 +100,9 @@ TEST(SummarizeTest, ManyThreadsAgreeWithOne) {
 }
 
 // The explanation agrees with the summary it explains: the picked sentences,
-// joined in article order, are the summary; ranks run 1..n; the rank key is
-// the whole part of the score; every sentence not picked says why.
+// joined in article order, are the summary (English ones with at most one
+// space at each join, Chinese ones with none); ranks run 1..n; the rank key
+// is the whole part of the score; every sentence not picked says why.
 TEST(ExplainTest, AgreesWithTheSummary) {
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     const engine::Language language = seed % 2 ? engine::Language::kChinese : engine::Language::kEnglish;
@@ -118,16 +119,24 @@ TEST(ExplainTest, AgreesWithTheSummary) {
       without.sentences.reset();
       EXPECT_EQ(ToJson(without), ToJson(*plain));
 
-      std::string joined;
+      const std::string& summary = plain->summary;
+      const std::size_t most_spaces = language == engine::Language::kEnglish ? 1 : 0;
+      std::size_t at = 0;
       std::vector<int> ranks;
       for (const Sentence& s : *explained->sentences) {
-        if (s.picked) joined += s.text;
+        if (s.picked) {
+          const bool follows = summary.compare(at, s.text.size(), s.text) == 0;
+          const std::size_t spaces = !follows && at > 0 && summary.compare(at, 1, " ") == 0 ? 1 : 0;
+          EXPECT_LE(spaces, most_spaces) << s.ordinal;
+          EXPECT_EQ(summary.substr(at + spaces, s.text.size()), s.text) << s.ordinal;
+          at += spaces + s.text.size();
+        }
         EXPECT_EQ(s.picked, s.reason.empty()) << s.ordinal;
         EXPECT_EQ(s.rank_key, static_cast<int>(s.score));
         ranks.push_back(s.rank);
         EXPECT_LE(s.keywords.size(), 6u);
       }
-      EXPECT_EQ(joined, plain->summary);
+      EXPECT_EQ(at, summary.size());
       std::sort(ranks.begin(), ranks.end());
       for (std::size_t i = 0; i < ranks.size(); ++i) EXPECT_EQ(ranks[i], static_cast<int>(i + 1));
     }
