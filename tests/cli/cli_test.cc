@@ -373,53 +373,53 @@ TEST_F(CliTest, BadInputExitsTwoWithOneLine) {
        {Path("latin1.txt")},
        "",
        "qilvo-cli: " + Path("latin1.txt") +
-           ": neither UTF-8 (invalid at byte 7) nor GB18030 (invalid at byte 7) (is it text? name its encoding "
-           "with --encoding)\n"},
+           ": neither UTF-8 (invalid at byte offset 7) nor GB18030 (invalid at byte offset 7) (is it text? name "
+           "its encoding with --encoding)\n"},
       {"Latin-1 file read as UTF-8",
        {"--encoding", "utf-8", Path("latin1.txt")},
        "",
        "qilvo-cli: " + Path("latin1.txt") +
-           ": invalid UTF-8 at byte 7 (if the file is GBK, try --encoding gbk)\n"},
+           ": invalid UTF-8 at byte offset 7 (if the file is GBK, try --encoding gbk)\n"},
       {"GBK file read as UTF-8",
        {"--encoding", "utf8", Path("zh_gbk.txt")},
        "",
        "qilvo-cli: " + Path("zh_gbk.txt") +
-           ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
+           ": invalid UTF-8 at byte offset 0 (if the file is GBK, try --encoding gbk)\n"},
       {"GBK on standard input read as UTF-8",
        {"--encoding", "UTF-8"},
        gbk_chinese,
-       "qilvo-cli: standard input: invalid UTF-8 at byte 0 (if the text is GBK, try --encoding "
+       "qilvo-cli: standard input: invalid UTF-8 at byte offset 0 (if the text is GBK, try --encoding "
        "gbk)\n"},
       {"GBK headline read as UTF-8",
        {"--encoding", "utf-8", "--title-file", Path("title_gbk.txt"), zh},
        "",
        "qilvo-cli: " + Path("title_gbk.txt") +
-           ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
+           ": invalid UTF-8 at byte offset 0 (if the file is GBK, try --encoding gbk)\n"},
       {"headline argument not UTF-8",
        {"--title", "ab\xB5\xC4", zh},
        "",
-       "qilvo-cli: --title: invalid UTF-8 at byte 2 (--title is always UTF-8; for a GBK "
+       "qilvo-cli: --title: invalid UTF-8 at byte offset 2 (--title is always UTF-8; for a GBK "
        "headline use --title-file)\n"},
       {"NUL in the article",
        {Path("nul.txt")},
        "",
        "qilvo-cli: " + Path("nul.txt") +
-           ": NUL byte at byte 7 (this looks like binary data, not text)\n"},
+           ": NUL byte at byte offset 7 (this looks like binary data, not text)\n"},
       {"NUL in GBK input",
        {"--encoding", "gbk"},
        std::string_view("\xB5\xC4\0", 3),
-       "qilvo-cli: standard input: NUL byte at byte 2 (this looks like binary data, not text)\n"},
+       "qilvo-cli: standard input: NUL byte at byte offset 2 (this looks like binary data, not text)\n"},
       {"NUL in the headline",
        {"--title-file", Path("title_nul.txt"), zh},
        "",
        "qilvo-cli: " + Path("title_nul.txt") +
-           ": NUL byte at byte 2 (this looks like binary data, not text)\n"},
+           ": NUL byte at byte offset 2 (this looks like binary data, not text)\n"},
       {"binary data",
        {},
        std::string_view("\x7F"
                         "ELF\x02\x01\x01\0\0",
                         9),
-       "qilvo-cli: standard input: NUL byte at byte 7 ("},
+       "qilvo-cli: standard input: NUL byte at byte offset 7 ("},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -695,7 +695,8 @@ TEST_F(CliTest, JsonLinesEdgeCases) {
        "{\"id\":6,\"line\":20,\"error\":\"\\\"length\\\" is not one of 200, 300, 400, 500\"}"},
       {"length not a number", "{\"id\":7,\"text\":\"the\",\"length\":\"200\"}",
        "{\"id\":7,\"line\":21,\"error\":\"\\\"length\\\" is not one of 200, 300, 400, 500\"}"},
-      {"NUL in the text", "{\"id\":8,\"text\":\"the\\u0000end\"}", "{\"id\":8,\"line\":22,\"error\":\"NUL byte at byte 3\"}"},
+      {"NUL in the text", "{\"id\":8,\"text\":\"the\\u0000end\"}",
+       "{\"id\":8,\"line\":22,\"error\":\"NUL byte at byte offset 3\"}"},
       {"a lone surrogate", "{\"id\":9,\"text\":\"\\ud800\"}", "{\"line\":23,\"error\":\"bad JSON: ..."},
       {"raw bytes that are not UTF-8", "{\"id\":10,\"text\":\"caf\xE9\"}", "{\"line\":24,\"error\":\"bad JSON: ..."},
       {"after all that, a good line", "{\"id\":\"last\",\"text\":" + zh + "}", "{\"id\":\"last\",..."},
