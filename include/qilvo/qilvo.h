@@ -164,6 +164,13 @@ QILVO_API std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>&
 // penalties [{reason, divisor}], picked, reason}].
 QILVO_API std::string ToJson(const Summary& summary);
 
+// Appends the same JSON to `out`. `leading_members`, when not empty, is JSON
+// member text written first inside the braces, e.g. "\"id\":7" (valid JSON
+// members, without a trailing comma): how a batch line puts its id or file
+// name before the summary. Writing into the caller's buffer saves a copy per
+// result.
+QILVO_API void AppendJson(std::string& out, const Summary& summary, std::string_view leading_members = {});
+
 // ---------------------------------------------------------------------------
 // Text as files hold it
 
