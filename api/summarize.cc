@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "api/length_list.h"
 #include "engine/base/worker_pool.h"
 #include "engine/encoding/encoding.h"
 #include "engine/run/run.h"
@@ -120,7 +121,7 @@ Result<Summary> Run(std::string_view article, std::string* handed_over, const Op
   const int index = engine::LengthIndexOf(options.length);
   if (index < 0) {
     return MakeError(Error::Kind::kInvalidLength,
-                     "length " + std::to_string(options.length) + " is not one of 200, 300, 400, 500");
+                     "length " + std::to_string(options.length) + " is not one of " + LengthList());
   }
   OneRunFields fields;
   engine::BoundaryError e = engine::FromUtf8(options.title, &fields.TitleBox);

@@ -1,4 +1,4 @@
-// cli/batch.cc: the ordered worker pool and the JSON lines.
+// cli/batch.cc: the ordered worker pool.
 #include "cli/batch.h"
 
 #include <algorithm>
@@ -6,29 +6,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <thread>
 #include <vector>
 
-#include "qilvo/qilvo.h"
-
 namespace qilvo::cli {
-namespace {
-
-using Json = nlohmann::json;
-
-// A JSON value as compact text, any invalid UTF-8 replaced.
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-std::string ErrorLine(const std::optional<Json>& id, std::size_t number, const std::string& message) {
-  std::string out = "{";
-  if (id) out += "\"id\":" + Dump(*id) + ",";
-  out += "\"line\":" + std::to_string(number) + ",\"error\":" + Dump(Json(message)) + "}";
-  return out;
-}
-
-}  // namespace
 
 BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
                        const std::function<ItemResult(std::string&&, std::size_t)>& process,
@@ -108,65 +89,6 @@ BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
   }
   work_ready.notify_all();
   return counts;
-}
-
-namespace {
-
-ItemResult SummariseLine(std::string&& line, std::size_t number, const LineDefaults& defaults) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.find_first_not_of(" \t") == std::string::npos) return {ErrorLine(std::nullopt, number, "empty line"), true};
-  Json j;
-  try {
-    j = Json::parse(line);
-  } catch (const Json::parse_error& e) {
-    // nlohmann's message: "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
-    std::string what = e.what();
-    const std::size_t at = what.find("] ");
-    return {ErrorLine(std::nullopt, number, "bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2))),
-            true};
-  }
-  line = std::string();  // the parsed copy is all that is needed now
-  if (!j.is_object()) return {ErrorLine(std::nullopt, number, "not a JSON object"), true};
-  std::optional<Json> id;
-  if (const auto it = j.find("id"); it != j.end()) id = *it;
-  const auto fail = [&](const std::string& message) { return ItemResult{ErrorLine(id, number, message), true}; };
-
-  const auto text = j.find("text");
-  if (text == j.end()) return fail("missing \"text\"");
-  if (!text->is_string()) return fail("\"text\" is not a string");
-  Options options;
-  options.length = defaults.length;
-  options.explain = defaults.explain;
-  if (const auto title = j.find("title"); title != j.end() && !title->is_null()) {
-    if (!title->is_string()) return fail("\"title\" is not a string");
-    options.title = title->get_ref<const std::string&>();
-  }
-  if (const auto length = j.find("length"); length != j.end()) {
-    const bool offered = length->is_number_integer() &&
-                         std::find(std::begin(kLengths), std::end(kLengths), length->get<long long>()) != std::end(kLengths);
-    if (!offered) return fail("\"length\" is not one of 200, 300, 400, 500");
-    options.length = length->get<int>();
-  }
-  if (const auto explain = j.find("explain"); explain != j.end()) {
-    if (!explain->is_boolean()) return fail("\"explain\" is not true or false");
-    options.explain = explain->get<bool>();
-  }
-
-  const Result<Summary> result = Summarize(text->get_ref<const std::string&>(), options);
-  if (!result) return fail(result.error().message);
-  const std::string json = ToJson(*result);
-  if (!id) return {json, false};
-  return {"{\"id\":" + Dump(*id) + "," + json.substr(1), false};
-}
-
-}  // namespace
-
-ItemResult SummariseJsonLine(std::string&& line, std::size_t number, const LineDefaults& defaults) {
-  try {
-    return SummariseLine(std::move(line), number, defaults);
-  } catch (const std::bad_alloc&) {
-    return {ErrorLine(std::nullopt, number, "line too large for the memory available"), true};
-  }
 }
 
 }  // namespace qilvo::cli

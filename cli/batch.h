@@ -35,16 +35,6 @@ BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
                        const std::function<ItemResult(std::string&&, std::size_t)>& process,
                        const std::function<bool(const std::string&)>& emit, int jobs);
 
-// One line of a JSON-lines batch: {"text": ..., "title": ..., "length": ...,
-// "explain": ..., "id": ...}; text is required, the others optional, the
-// defaults those of the command line. The output is the summary's JSON with
-// the id first, or {"id": ..., "line": N, "error": "..."}.
-struct LineDefaults {
-  int length = 200;
-  bool explain = false;
-};
-ItemResult SummariseJsonLine(std::string&& line, std::size_t number, const LineDefaults& defaults);
-
 }  // namespace qilvo::cli
 
 #endif  // QILVO_CLI_BATCH_H_

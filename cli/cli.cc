@@ -20,7 +20,6 @@
 #include <fstream>
 #include <istream>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/json_lines.h"
+#include "api/json_writer.h"
 #include "cli/batch.h"
 #include "qilvo/qilvo.h"
 
@@ -390,10 +391,12 @@ int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std
       }
       source = &file;
     }
-    const LineDefaults defaults{o.length, o.explain};
+    const json_lines::Defaults defaults{o.length, o.explain};
     counts = RunInOrder([source](std::string* line) { return static_cast<bool>(std::getline(*source, *line)); },
                         [&defaults](std::string&& line, std::size_t number) {
-                          return SummariseJsonLine(std::move(line), number, defaults);
+                          ItemResult result;
+                          result.failed = !json_lines::SummariseJsonLine(std::move(line), number, defaults, result.line);
+                          return result;
                         },
                         emit, jobs);
     if (source->bad()) WriteMessage(err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
@@ -411,19 +414,20 @@ int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std
           return true;
         },
         [&](std::string&& path, std::size_t) -> ItemResult {
-          const std::string file = nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-          const auto error_line = [&file](const std::string& message) {
-            return ItemResult{"{\"file\":" + file + ",\"error\":" +
-                                  nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                                  "}",
-                              true};
+          const std::string file = json::Member("file", json_lines::JsonString(path));
+          const auto error_line = [&file](std::string_view message) {
+            ItemResult result{.line = {}, .failed = true};
+            json::ObjectWriter(result.line).Members(file).Raw("error", json_lines::JsonString(message)).Close();
+            return result;
           };
           try {
             std::string article;
             if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
             const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
             if (!result) return error_line(result.error().message);
-            return {"{\"file\":" + file + "," + ToJson(*result).substr(1), false};
+            ItemResult done;
+            AppendJson(done.line, *result, file);
+            return done;
           } catch (const std::bad_alloc&) {
             return error_line("article too large for the memory available");
           }
