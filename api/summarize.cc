@@ -1,5 +1,6 @@
 // api/summarize.cc: one summarisation run per call, over a session of its
 // own, with the conversion at the edge.
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,17 @@
 
 namespace qilvo {
 namespace {
+
+// The public list of lengths is the length selector's, entry for entry, so
+// that a length the API accepts always has its entry and bounds.
+constexpr bool LengthsAreTheSelectorsEntries() {
+  if (std::size(kLengths) != static_cast<std::size_t>(engine::kLengthEntryCount)) return false;
+  for (int i = 0; i < engine::kLengthEntryCount; ++i) {
+    if (kLengths[i] != engine::kLengthEntries[i].characters) return false;
+  }
+  return true;
+}
+static_assert(LengthsAreTheSelectorsEntries(), "kLengths and engine::kLengthEntries must list the same lengths");
 
 Error MakeError(Error::Kind kind, std::string message, std::optional<std::size_t> offset = std::nullopt) {
   return Error{kind, std::move(message), offset};

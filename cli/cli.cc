@@ -41,15 +41,16 @@ constexpr std::string_view kHelpHint = "see qilvo-cli --help";
 
 enum class Format { kText, kJson };
 
-// Everything the command line can set. The only place defaults are written;
-// --help shows them from here.
+// Everything the command line can set. The tool's own defaults are written
+// here, and a run's come from a default-built Options, so --help, which
+// shows them from here, cannot drift from the library.
 struct CliOptions {
   std::string title;                   // --title: the headline, always UTF-8
   std::string title_file;              // --title-file: the headline's file; "" for none
-  int length = 200;                    // --length: summary bound in Chinese characters
+  int length = Options{}.length;       // --length: summary bound in Chinese characters
   std::string encoding = "auto";       // --encoding: of the files, and of text output
   std::string format = "text";         // --format
-  bool explain = false;                // --explain
+  bool explain = Options{}.explain;    // --explain
   bool jsonl = false;                  // --jsonl
   int jobs = 0;                        // -j: worker threads; 0 for one per core
   std::vector<std::string> files;      // FILE...; none or "-" is standard input

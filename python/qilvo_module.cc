@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -44,7 +45,7 @@ struct Input {
 // What every article of one call shares.
 struct Request {
   qilvo::Encoding encoding = qilvo::Encoding::kAuto;
-  int length = 200;
+  int length = qilvo::kDefaultLength;
   bool explain = false;
 };
 
@@ -300,6 +301,10 @@ double TimeSummarize(const std::string& article, const std::string& title, int l
 
 PYBIND11_MODULE(_qilvo, m) {
   m.doc() = "Qilvo's C++ API; use the qilvo package, which documents it.";
+  py::tuple lengths(std::size(qilvo::kLengths));
+  for (std::size_t i = 0; i < std::size(qilvo::kLengths); ++i) lengths[i] = qilvo::kLengths[i];
+  m.attr("LENGTHS") = std::move(lengths);
+  m.attr("DEFAULT_LENGTH") = qilvo::kDefaultLength;
   m.def("version", &qilvo::Version);
   m.def("summarize", &Summarize, py::arg("article"), py::arg("title"), py::arg("length"), py::arg("explain"),
         py::arg("encoding"));

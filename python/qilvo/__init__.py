@@ -28,6 +28,7 @@ from typing import Any, Dict, Iterable, List, Literal, Optional, Sequence, Tuple
 from . import _qilvo
 
 __all__ = [
+    "DEFAULT_LENGTH",
     "LENGTHS",
     "InputError",
     "Sentence",
@@ -42,7 +43,10 @@ __version__: str = _qilvo.version()
 
 #: The four summary lengths: a Chinese summary holds at most this many
 #: characters, an English one at most twice as many bytes.
-LENGTHS: Tuple[int, ...] = (200, 300, 400, 500)
+LENGTHS: Tuple[int, ...] = _qilvo.LENGTHS
+
+#: The length when none is given.
+DEFAULT_LENGTH: int = _qilvo.DEFAULT_LENGTH
 
 #: An article or headline: text, or bytes as a file holds them.
 Text = Union[str, bytes, bytearray, memoryview]
@@ -176,7 +180,7 @@ def _error(error: Tuple[str, str, Optional[int]], index: Optional[int] = None) -
     return InputError(message, offset, kind, index)
 
 
-def summarize(text: Text, title: Optional[Text] = None, length: int = 200, explain: bool = False, *,
+def summarize(text: Text, title: Optional[Text] = None, length: int = DEFAULT_LENGTH, explain: bool = False, *,
               encoding: str = "auto") -> Summary:
     """Summarises one article.
 
@@ -185,8 +189,8 @@ def summarize(text: Text, title: Optional[Text] = None, length: int = 200, expla
             Line breaks may be CR LF, LF or CR; a leading byte-order mark is
             dropped.
         title: the headline, or None. Keywords it holds count double.
-        length: 200, 300, 400 or 500: the most characters a Chinese summary
-            holds (an English one: twice as many bytes).
+        length: one of :data:`LENGTHS`: the most characters a Chinese
+            summary holds (an English one: twice as many bytes).
         explain: also report every sentence and why it was or was not
             picked (:attr:`Summary.sentences`).
         encoding: how ``bytes`` are read (``str`` is text already):
@@ -231,7 +235,8 @@ def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Tex
                    errors: Literal["return"]) -> List[Union[Summary, InputError]]: ...
 
 
-def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None, length: int = 200,
+def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None,
+                   length: int = DEFAULT_LENGTH,
                    workers: Optional[int] = None, *, explain: bool = False, encoding: str = "auto",
                    errors: Literal["raise", "return"] = "raise") -> List[Any]:
     """Summarises many articles on a pool of threads, one run per article,

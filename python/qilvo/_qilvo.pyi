@@ -11,6 +11,9 @@ _Fields = Tuple[str, str, str, str, Tuple[_Keyword, ...], Optional[Tuple[_Senten
 _Error = Tuple[str, str, Optional[int]]
 _Outcome = Union[Tuple[_Fields, None], Tuple[None, _Error]]
 
+LENGTHS: Tuple[int, ...]
+DEFAULT_LENGTH: int
+
 def version() -> str: ...
 def summarize(article: _Text, title: Optional[_Text], length: int, explain: bool, encoding: str) -> _Outcome: ...
 def summarize_many(articles: Sequence[_Text], titles: Optional[Sequence[Optional[_Text]]], length: int,

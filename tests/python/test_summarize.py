@@ -32,6 +32,12 @@ def test_samples_match_cli_json(cli, name, length, explain):
     assert json.dumps(summary.to_dict()) == json.dumps(json.loads(expected))
 
 
+def test_default_length_is_the_clis(cli):
+    article, title = sample_pair("sample2")
+    assert qilvo.DEFAULT_LENGTH in qilvo.LENGTHS
+    assert qilvo.summarize(article, title).to_json() == cli.json_line(article, title, None, False)
+
+
 def test_generated_articles_match_cli_jsonl(cli):
     # Both languages, a few sentences to a long feature, every length, with
     # and without headline and explain, through one --jsonl batch.
