@@ -1,94 +1,116 @@
-// cli/batch.cc: the ordered worker pool.
+// cli/batch.cc: the drivers of the two kinds of batch.
 #include "cli/batch.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <malloc.h>
+
+#include <fstream>
+#include <istream>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "api/json_lines.h"
+#include "api/json_writer.h"
+#include "cli/cli.h"
+#include "cli/input.h"
+#include "cli/messages.h"
+#include "cli/ordered.h"
 
 namespace qilvo::cli {
+namespace {
 
-BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
-                       const std::function<ItemResult(std::string&&, std::size_t)>& process,
-                       const std::function<bool(const std::string&)>& emit, int jobs) {
-  const std::size_t workers = static_cast<std::size_t>(std::max(jobs, 1));
-  // Enough in flight to keep every worker busy while the oldest item is
-  // still being worked on, and no more.
-  const std::size_t max_in_flight = 4 * workers;
-
-  std::mutex mutex;
-  std::condition_variable work_ready, result_ready;
-  std::deque<std::pair<std::size_t, std::string>> queue;  // index, item
-  std::map<std::size_t, ItemResult> done;
-  bool closing = false;
-
-  const auto work = [&] {
-    for (;;) {
-      std::pair<std::size_t, std::string> job;
-      {
-        std::unique_lock lock(mutex);
-        work_ready.wait(lock, [&] { return closing || !queue.empty(); });
-        if (queue.empty()) return;
-        job = std::move(queue.front());
-        queue.pop_front();
-      }
-      ItemResult result = process(std::move(job.second), job.first + 1);
-      {
-        const std::lock_guard lock(mutex);
-        done.emplace(job.first, std::move(result));
-      }
-      result_ready.notify_all();
+// One JSON line per input line, from o.files.front() or standard input.
+std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, std::istream& in,
+                                              const std::function<bool(const std::string&)>& emit,
+                                              std::ostream& err) {
+  std::ifstream file;
+  std::istream* source = &in;
+  if (o.files.front() != "-") {
+    file.open(o.files.front(), std::ios::binary);
+    if (!file) {
+      std::string ignored;
+      WriteMessage(err, ReadFile(o.files.front(), &ignored).value_or(Failure{o.files.front(), "cannot read", ""}));
+      return std::nullopt;
     }
-  };
-
-  BatchCounts counts;
-  std::vector<std::jthread> pool;
-  for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
-
-  std::size_t read = 0, written = 0;
-  bool input_left = true;
-  std::string item;
-  while (input_left || written < read) {
-    // Fill the window, then write the oldest result once it is there.
-    while (input_left && read - written < max_in_flight) {
-      if (!next(&item)) {
-        input_left = false;
-        break;
-      }
-      {
-        const std::lock_guard lock(mutex);
-        queue.emplace_back(read++, std::move(item));
-      }
-      work_ready.notify_one();
-      item.clear();
-    }
-    if (written == read) continue;
-    ItemResult result;
-    {
-      std::unique_lock lock(mutex);
-      result_ready.wait(lock, [&] { return done.count(written) > 0; });
-      auto it = done.find(written);
-      result = std::move(it->second);
-      done.erase(it);
-    }
-    ++written;
-    ++counts.items;
-    if (result.failed) ++counts.failed;
-    if (!emit(result.line)) {
-      counts.output_closed = true;
-      break;
-    }
+    source = &file;
   }
-  {
-    const std::lock_guard lock(mutex);
-    closing = true;
-    queue.clear();  // after a closed output, what is left is not wanted
-  }
-  work_ready.notify_all();
+  const json_lines::Defaults defaults{.length = o.length, .explain = o.explain};
+  const BatchCounts counts = RunInOrder(
+      [source](std::string* line) { return static_cast<bool>(std::getline(*source, *line)); },
+      [&defaults](std::string&& line, std::size_t number) {
+        ItemResult result;
+        result.failed = !json_lines::SummariseJsonLine(std::move(line), number, defaults, result.line);
+        return result;
+      },
+      emit, o.jobs);
+  if (source->bad()) WriteMessage(err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
   return counts;
+}
+
+// One JSON line per file, with "file" first, all with the one headline.
+std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding, std::istream& in,
+                                          const std::function<bool(const std::string&)>& emit,
+                                          std::ostream& err) {
+  std::string title;
+  if (std::optional<Failure> f = LoadTitle(o, encoding, in, &title)) {
+    WriteMessage(err, *f);
+    return std::nullopt;
+  }
+  std::size_t next = 0;
+  return RunInOrder(
+      [&](std::string* path) {
+        if (next == o.files.size()) return false;
+        *path = o.files[next++];
+        return true;
+      },
+      [&](std::string&& path, std::size_t) {
+        const std::string file = json::Member("file", json_lines::JsonString(path));
+        const auto error_line = [&file](std::string_view message) {
+          ItemResult result{.line = {}, .failed = true};
+          json::ObjectWriter(result.line).Members(file).Raw("error", json_lines::JsonString(message)).Close();
+          return result;
+        };
+        try {
+          std::string article;
+          if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
+          const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
+          if (!result) return error_line(result.error().message);
+          ItemResult done;
+          AppendJson(done.line, *result, file);
+          return done;
+        } catch (const std::bad_alloc&) {
+          return error_line("article too large for the memory available");
+        }
+      },
+      emit, o.jobs);
+}
+
+}  // namespace
+
+int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
+  // A batch allocates and frees the same few megabytes article after article
+  // on several threads. Left to its defaults, malloc hands the larger blocks
+  // back to the system each time and takes them again for the next article,
+  // which costs a page fault per page and stalls every core while the memory
+  // is unmapped: a sixth of a batch's time on two cores. Blocks up to 4 MB
+  // stay with the process; a huge article's blocks still go back when done.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  const auto emit = [&out](const std::string& line) {
+    out << line << '\n';
+    return static_cast<bool>(out);
+  };
+  const std::optional<BatchCounts> counts =
+      o.jsonl ? SummariseJsonLines(o, in, emit, err) : SummariseFiles(o, encoding, in, emit, err);
+  if (!counts) return kExitUsage;
+  if (counts->failed > 0) {
+    WriteLine(err, std::to_string(counts->failed) + " of " + std::to_string(counts->items) +
+                       (o.jsonl ? " lines" : " files") + " failed (see their \"error\")");
+    return kExitUsage;
+  }
+  return kExitSummarised;
 }
 
 }  // namespace qilvo::cli
