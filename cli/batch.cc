@@ -1,8 +1,6 @@
 // cli/batch.cc: the drivers of the two kinds of batch.
 #include "cli/batch.h"
 
-#include <malloc.h>
-
 #include <fstream>
 #include <istream>
 #include <new>
@@ -90,14 +88,6 @@ std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding
 }  // namespace
 
 int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
-  // A batch allocates and frees the same few megabytes article after article
-  // on several threads. Left to its defaults, malloc hands the larger blocks
-  // back to the system each time and takes them again for the next article,
-  // which costs a page fault per page and stalls every core while the memory
-  // is unmapped: a sixth of a batch's time on two cores. Blocks up to 4 MB
-  // stay with the process; a huge article's blocks still go back when done.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
-  mallopt(M_TRIM_THRESHOLD, 4 << 20);
   const auto emit = [&out](const std::string& line) {
     out << line << '\n';
     return static_cast<bool>(out);
