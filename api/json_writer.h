@@ -12,10 +12,11 @@
 // to 13 significant digits (a score of 7/3 reads 2.333333333333), NaN and the
 // infinities as null.
 //
-// Costs: one pass over each string, no allocation beyond the output's own
-// growth. Header only, so the shared library and the static front-end
-// libraries each compile their own copy (hidden, never exported). No state;
-// any thread, one writer per output string.
+// Costs: one pass over each string, copying runs of plain bytes whole; no
+// allocation beyond the output's own growth. Header only, so the shared
+// library and the static front-end libraries each compile their own copy
+// (hidden, never exported). No state; any thread, one writer per output
+// string.
 #ifndef QILVO_API_JSON_WRITER_H_
 #define QILVO_API_JSON_WRITER_H_
 
@@ -26,11 +27,17 @@
 
 namespace qilvo::json {
 
-// Appends `s` as a JSON string, quotes included.
+// Appends `s` as a JSON string, quotes included. Runs of bytes that need
+// no escape are copied whole.
 inline void AppendString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : s) {
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -40,15 +47,12 @@ inline void AppendString(std::string& out, std::string_view s) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
     }
   }
+  out.append(s, run, s.size() - run);
   out += '"';
 }
 
