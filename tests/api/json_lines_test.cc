@@ -12,6 +12,15 @@ namespace {
 
 constexpr std::string_view kChinese = "新桥今天的通车仪式吸引了许多市民。\n市长表示，这座桥将缩短两岸的通勤时间。\n";
 
+// `got` is `want`, or starts with it when `want` ends in "...".
+void ExpectMatches(const std::string& got, const std::string& want) {
+  if (want.ends_with("...")) {
+    EXPECT_TRUE(got.starts_with(want.substr(0, want.size() - 3))) << got;
+  } else {
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(ParseRequestTest, Cases) {
   struct Case {
     const char* why;
@@ -43,11 +52,7 @@ TEST(ParseRequestTest, Cases) {
     SCOPED_TRACE(c.why);
     const Request r = ParseRequest(c.json, {.length = 300, .explain = true});
     EXPECT_EQ(r.id, c.id);
-    if (c.error.ends_with("...")) {
-      EXPECT_TRUE(r.error.starts_with(c.error.substr(0, c.error.size() - 3))) << r.error;
-      continue;
-    }
-    EXPECT_EQ(r.error, c.error);
+    ExpectMatches(r.error, c.error);
     if (!r.ok()) continue;
     EXPECT_EQ(r.text, c.text);
     EXPECT_EQ(r.title, c.title);
@@ -85,12 +90,7 @@ TEST(SummariseJsonLineTest, AppendsTheAnswer) {
     SCOPED_TRACE(c.why);
     const std::size_t start = out.size();
     EXPECT_EQ(SummariseJsonLine(std::string(c.line), ++number, defaults, out), c.ran);
-    const std::string answer = out.substr(start);
-    if (c.want.ends_with("...")) {
-      EXPECT_TRUE(answer.starts_with(c.want.substr(0, c.want.size() - 3))) << answer;
-    } else {
-      EXPECT_EQ(answer, c.want);
-    }
+    ExpectMatches(out.substr(start), c.want);
     out += '\n';
   }
   EXPECT_TRUE(out.starts_with("before\n{\"id\":7,"));
