@@ -38,6 +38,13 @@ inline Error TooLarge(std::string_view what, std::size_t bytes) {
                std::nullopt};
 }
 
+// "text of more than 1 GiB is larger than Qilvo takes": for a stream that
+// gives no size, read only up to the limit.
+inline std::string TooLargeUnsized(std::string_view what) {
+  return std::string(what) + " of more than " + std::to_string(kMaxArticleBytes >> 30) +
+         " GiB is larger than Qilvo takes";
+}
+
 // "article too large for the memory available".
 inline Error OutOfMemory(std::string_view what) {
   return Error{Error::Kind::kOutOfMemory, std::string(what) + " too large for the memory available", std::nullopt};
