@@ -106,7 +106,7 @@ const QString kNoLanguageNotice = QStringLiteral("未识别出中文或英文");
 const QString kOpenRefused = QStringLiteral("无法打开文件");
 const QString kSaveRefused = QStringLiteral("无法保存");
 const QString kCopyRefused = QStringLiteral("无法复制");
-const QString kNoSummary = QStringLiteral("没有摘要可保存，请先开始摘要");
+const QString kNoSummary = QStringLiteral("还没有摘要，请先开始摘要");
 const QString kSummaryNotOfRun = QStringLiteral("摘要框里不是本文的摘要，请先开始摘要");
 
 // What 标签2 says when the article is larger than the library takes (a

@@ -34,7 +34,8 @@ QString Reason(const Error& error, const QByteArray& bytes) {
     case Error::Kind::kInvalidUtf8: {
       // A byte-order mark named the encoding, and the text breaks it.
       const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-      return QStringLiteral("文本编码有误：%1不是有效的 %2").arg(AtByte(error), utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8"));
+      return QStringLiteral("文本编码有误：%1不是有效的 %2")
+          .arg(AtByte(error), utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8"));
     }
     case Error::Kind::kOutOfMemory:
       return QStringLiteral("文件太大，内存不足");

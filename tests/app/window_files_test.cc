@@ -396,7 +396,7 @@ void WindowFilesTest::saveWithoutSummary() {
   AnswerFileDialog(path);  // would save, were a dialog opened
   QTest::keyClick(ui_.summary, Qt::Key_S, Qt::ControlModifier);
   QVERIFY(!QFile::exists(path));
-  QCOMPARE(TakeMessages(*window_), QStringList{QStringLiteral("没有摘要可保存，请先开始摘要")});
+  QCOMPARE(TakeMessages(*window_), QStringList{QStringLiteral("还没有摘要，请先开始摘要")});
 
   QVERIFY(!window_->saveResult(path));
   QVERIFY(!QFile::exists(path));
