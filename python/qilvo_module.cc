@@ -10,13 +10,19 @@
 // tuples, which the package wraps:
 //
 //   (fields, None)                  fields = (language, summary, keyword_line,
-//                                   status_line, keywords, sentences or None)
+//                                   status_line, keywords, sentences or None,
+//                                   json)
 //   (None, (kind, message, offset)) an error, offset None where there is none
+//
+// `json` is the run's JSON as the library writes it (qilvo-cli --format
+// json's line), written on the run's thread without the GIL, so that
+// Summary.to_json needs no second trip through C++.
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -38,13 +44,14 @@ struct Input {
   std::string owned;           // a copy, for buffers that may change while the run reads them
   std::string_view bytes;      // into `keep` or into `owned`
   bool decode = false;         // file bytes: DecodeText first; a str is UTF-8 already
-  std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate)
+  std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate), or a
+                                      // buffer larger than Qilvo takes
 };
 
 // What every article of one call shares.
 struct Request {
   qilvo::Encoding encoding = qilvo::Encoding::kAuto;
-  int length = 200;
+  int length = qilvo::kDefaultLength;
   bool explain = false;
 };
 
@@ -76,7 +83,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     if (head_utf8 == nullptr) throw py::error_already_set();
     const auto offset = static_cast<std::size_t>(size);
     in.error = qilvo::Error{qilvo::Error::Kind::kInvalidUtf8,
-                            "lone surrogate (no UTF-8 form) at byte " + std::to_string(offset), offset};
+                            "lone surrogate (no UTF-8 form) at byte offset " + std::to_string(offset), offset};
     return in;
   }
   if (PyBytes_Check(o)) {  // immutable: read in place
@@ -88,7 +95,14 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
   if (PyObject_CheckBuffer(o)) {  // bytearray, memoryview, mmap...: copied
     Py_buffer view;
     if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
-    in.owned.assign(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    const std::string_view bytes(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    if (bytes.size() > qilvo::kMaxArticleBytes) {
+      // Refused by its size, as DecodeText does, before a copy is made.
+      in.error = qilvo::DecodeText(bytes).error();
+      PyBuffer_Release(&view);
+      return in;
+    }
+    in.owned.assign(bytes);
     PyBuffer_Release(&view);
     in.bytes = in.owned;
     in.decode = true;
@@ -133,12 +147,31 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
   }
 }
 
+// A run and its JSON, both made without the GIL.
+struct Outcome {
+  qilvo::Result<qilvo::Summary> result;
+  std::string json;  // when result is ok
+};
+
+Outcome RunWithJson(const Input& article, const Input& title, const Request& request) {
+  Outcome outcome{Run(article, title, request), {}};
+  if (outcome.result) {
+    try {
+      qilvo::AppendJson(outcome.json, *outcome.result);
+    } catch (const std::bad_alloc&) {
+      outcome.result = qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
+    }
+  }
+  return outcome;
+}
+
 const char* KindName(qilvo::Error::Kind kind) {
   switch (kind) {
     case qilvo::Error::Kind::kInvalidUtf8: return "invalid_utf8";
     case qilvo::Error::Kind::kNulByte: return "nul_byte";
     case qilvo::Error::Kind::kNotText: return "not_text";
     case qilvo::Error::Kind::kInvalidLength: return "invalid_length";
+    case qilvo::Error::Kind::kTooLarge: return "too_large";
     case qilvo::Error::Kind::kOutOfMemory: return "out_of_memory";
     case qilvo::Error::Kind::kInternal: break;
   }
@@ -158,7 +191,8 @@ py::tuple SentenceToPython(const qilvo::Sentence& s) {
                         PenaltiesToPython(s.penalties), s.picked, s.reason);
 }
 
-py::tuple ToPython(const qilvo::Result<qilvo::Summary>& result) {
+py::tuple ToPython(const Outcome& outcome) {
+  const qilvo::Result<qilvo::Summary>& result = outcome.result;
   if (!result) {
     const qilvo::Error& e = result.error();
     py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
@@ -174,7 +208,7 @@ py::tuple ToPython(const qilvo::Result<qilvo::Summary>& result) {
     sentences = std::move(all);
   }
   py::tuple fields = py::make_tuple(qilvo::LanguageName(s.language), s.summary, s.keyword_line, s.status_line,
-                                    std::move(keywords), std::move(sentences));
+                                    std::move(keywords), std::move(sentences), outcome.json);
   return py::make_tuple(std::move(fields), py::none());
 }
 
@@ -192,12 +226,12 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
   const Request request = MakeRequest(encoding, length, explain);
   const Input article_in = TakeText(article, "article", Role::kArticle);
   const Input title_in = TakeText(title, "headline", Role::kHeadline);
-  std::optional<qilvo::Result<qilvo::Summary>> result;
+  std::optional<Outcome> outcome;
   {
     py::gil_scoped_release release;
-    result.emplace(Run(article_in, title_in, request));
+    outcome.emplace(RunWithJson(article_in, title_in, request));
   }
-  return ToPython(*result);
+  return ToPython(*outcome);
 }
 
 // Articles on `workers` threads, one run each, results in input order: each
@@ -221,11 +255,12 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
     title_in.push_back(have_titles ? TakeText(title_seq[i], "headline " + index, Role::kHeadline) : Input{});
   }
 
-  std::vector<std::optional<qilvo::Result<qilvo::Summary>>> results(n);
+  std::vector<std::optional<Outcome>> results(n);
   {
     py::gil_scoped_release release;
-    qilvo::engine::ParallelFor(n, std::max(workers, 1),
-                               [&](std::size_t i) { results[i].emplace(Run(article_in[i], title_in[i], request)); });
+    qilvo::engine::ParallelFor(n, std::max(workers, 1), [&](std::size_t i) {
+      results[i].emplace(RunWithJson(article_in[i], title_in[i], request));
+    });
   }
   py::list out(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -236,7 +271,8 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
 }
 
 // ---------------------------------------------------------------------------
-// Back to the CLI's JSON: a summary's fields as the package holds them
+// A Summary made in Python (by hand, or by dataclasses.replace) has no JSON
+// of a run: it is written from its fields, by the same writer.
 
 qilvo::Language LanguageFromName(const std::string& name) {
   if (name == "chinese") return qilvo::Language::kChinese;
@@ -264,8 +300,8 @@ qilvo::Sentence SentenceFromPython(const py::handle& item) {
   return s;
 }
 
-// The one line qilvo-cli --format json prints for these fields.
-std::string ToJson(const py::sequence& fields) {
+// The one line qilvo-cli --format json would print for these fields.
+std::string FieldsToJson(const py::sequence& fields) {
   qilvo::Summary s;
   s.language = LanguageFromName(fields[0].cast<std::string>());
   s.summary = fields[1].cast<std::string>();
@@ -300,12 +336,17 @@ double TimeSummarize(const std::string& article, const std::string& title, int l
 
 PYBIND11_MODULE(_qilvo, m) {
   m.doc() = "Qilvo's C++ API; use the qilvo package, which documents it.";
+  py::tuple lengths(std::size(qilvo::kLengths));
+  for (std::size_t i = 0; i < std::size(qilvo::kLengths); ++i) lengths[i] = qilvo::kLengths[i];
+  m.attr("LENGTHS") = std::move(lengths);
+  m.attr("DEFAULT_LENGTH") = qilvo::kDefaultLength;
   m.def("version", &qilvo::Version);
+  m.attr("MAX_ARTICLE_BYTES") = qilvo::kMaxArticleBytes;
   m.def("summarize", &Summarize, py::arg("article"), py::arg("title"), py::arg("length"), py::arg("explain"),
         py::arg("encoding"));
   m.def("summarize_many", &SummarizeMany, py::arg("articles"), py::arg("titles"), py::arg("length"),
         py::arg("explain"), py::arg("encoding"), py::arg("workers"));
-  m.def("to_json", &ToJson, py::arg("fields"));
+  m.def("fields_to_json", &FieldsToJson, py::arg("fields"));
   m.def("_time_summarize", &TimeSummarize, py::arg("article"), py::arg("title"), py::arg("length"),
         py::arg("explain"), py::arg("repeat"));
 }

@@ -21,14 +21,17 @@ on a cluster, see :mod:`qilvo.dask`.
 """
 from __future__ import annotations
 
+import json
 import os
 from dataclasses import dataclass
-from typing import Any, Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union, overload
+from typing import Any, ClassVar, Dict, Iterable, List, Literal, Optional, Tuple, Union, overload
 
 from . import _qilvo
 
 __all__ = [
+    "DEFAULT_LENGTH",
     "LENGTHS",
+    "MAX_ARTICLE_BYTES",
     "InputError",
     "Sentence",
     "Summary",
@@ -42,7 +45,15 @@ __version__: str = _qilvo.version()
 
 #: The four summary lengths: a Chinese summary holds at most this many
 #: characters, an English one at most twice as many bytes.
-LENGTHS: Tuple[int, ...] = (200, 300, 400, 500)
+LENGTHS: Tuple[int, ...] = _qilvo.LENGTHS
+
+#: The length when none is given.
+DEFAULT_LENGTH: int = _qilvo.DEFAULT_LENGTH
+
+#: The largest article Qilvo takes, in bytes (of the UTF-8 form of a
+#: ``str``, or as given): 1 GiB. A larger one is refused by its size, before
+#: any work, with an :class:`InputError` of kind ``"too_large"``.
+MAX_ARTICLE_BYTES: int = _qilvo.MAX_ARTICLE_BYTES
 
 #: An article or headline: text, or bytes as a file holds them.
 Text = Union[str, bytes, bytearray, memoryview]
@@ -51,16 +62,18 @@ Text = Union[str, bytes, bytearray, memoryview]
 class InputError(ValueError):
     """A text Qilvo cannot summarise, or a length it does not offer.
 
-    ``str(error)`` is one line, e.g. ``"invalid UTF-8 at byte 7"``, or
-    ``"headline: NUL byte at byte 3"`` when the headline is at fault, and in
-    a batch starts with the article's place: ``"article 12: ..."``.
+    ``str(error)`` is one line, e.g. ``"invalid UTF-8 at byte offset 7"``,
+    or ``"headline: NUL byte at byte offset 3"`` when the headline is at
+    fault, and in a batch starts with the article's place:
+    ``"article 12: ..."``.
 
     Attributes:
         message: the line, without the article's place.
         offset: the first bad byte, counted from 0, where there is one: in
             the bytes given, or in the UTF-8 form of a ``str``.
         kind: ``"invalid_utf8"``, ``"nul_byte"``, ``"not_text"`` (bytes
-            that are neither UTF-8 nor GB18030), ``"invalid_length"`` or
+            that are neither UTF-8 nor GB18030), ``"invalid_length"``,
+            ``"too_large"`` (more than :data:`MAX_ARTICLE_BYTES`) or
             ``"out_of_memory"``.
         index: the article's place in a batch (from 0), else None.
     """
@@ -141,32 +154,41 @@ class Summary:
     status_line: str
     keywords: Tuple[Tuple[str, float], ...]
     sentences: Optional[Tuple[Sentence, ...]] = None
+    # The run's own JSON as the library wrote it, set on the instance when
+    # the run made it (and kept through pickling, which copies the instance's
+    # attributes). Not a dataclass field, so repr, ==, hash, asdict and
+    # astuple know nothing of it. None for a Summary made by hand or by
+    # dataclasses.replace: its JSON is written from its fields, by the same
+    # writer in the native module.
+    _json: ClassVar[Optional[str]] = None
 
     def to_json(self) -> str:
         """The one line ``qilvo-cli --format json`` prints for this run."""
+        if self._json is not None:
+            return self._json
         sentences = None
         if self.sentences is not None:
             sentences = tuple(
                 (s.ordinal, s.text, s.score, s.rank_key, s.rank, s.keywords, s.divisor, s.penalties, s.picked,
                  s.reason) for s in self.sentences)
-        return _qilvo.to_json((self.language, self.summary, self.keyword_line, self.status_line, self.keywords,
-                               sentences))
+        return _qilvo.fields_to_json((self.language, self.summary, self.keyword_line, self.status_line,
+                                      self.keywords, sentences))
 
     def to_dict(self) -> Dict[str, Any]:
         """The JSON object ``qilvo-cli --format json`` prints, as a new dict:
         ``language``, ``summary``, ``keyword_line``, ``status_line``,
         ``keywords`` (``{"keyword", "weight"}`` each), and with explain
         ``sentences``. Whole numbers are ints, as the CLI writes them."""
-        import json
-
         return json.loads(self.to_json())
 
 
 def _summary(fields: Tuple[Any, ...]) -> Summary:
-    language, summary, keyword_line, status_line, keywords, sentences = fields
+    language, summary, keyword_line, status_line, keywords, sentences, json_line = fields
     if sentences is not None:
         sentences = tuple(Sentence(*s) for s in sentences)
-    return Summary(language, summary, keyword_line, status_line, keywords, sentences)
+    result = Summary(language, summary, keyword_line, status_line, keywords, sentences)
+    object.__setattr__(result, "_json", json_line)  # frozen: set once, here
+    return result
 
 
 def _error(error: Tuple[str, str, Optional[int]], index: Optional[int] = None) -> Exception:
@@ -176,17 +198,18 @@ def _error(error: Tuple[str, str, Optional[int]], index: Optional[int] = None) -
     return InputError(message, offset, kind, index)
 
 
-def summarize(text: Text, title: Optional[Text] = None, length: int = 200, explain: bool = False, *,
+def summarize(text: Text, title: Optional[Text] = None, length: int = DEFAULT_LENGTH, explain: bool = False, *,
               encoding: str = "auto") -> Summary:
     """Summarises one article.
 
     Args:
         text: the article: a ``str``, or ``bytes`` as a file holds them.
             Line breaks may be CR LF, LF or CR; a leading byte-order mark is
-            dropped.
+            dropped, once (a U+FEFF after it is text). At most
+            :data:`MAX_ARTICLE_BYTES`.
         title: the headline, or None. Keywords it holds count double.
-        length: 200, 300, 400 or 500: the most characters a Chinese summary
-            holds (an English one: twice as many bytes).
+        length: one of :data:`LENGTHS`: the most characters a Chinese
+            summary holds (an English one: twice as many bytes).
         explain: also report every sentence and why it was or was not
             picked (:attr:`Summary.sentences`).
         encoding: how ``bytes`` are read (``str`` is text already):
@@ -201,8 +224,9 @@ def summarize(text: Text, title: Optional[Text] = None, length: int = 200, expla
 
     Raises:
         InputError: the text or headline is not valid in its encoding or
-            holds a NUL byte (with the byte offset), or the length is not
-            one of :data:`LENGTHS`.
+            holds a NUL byte (with the byte offset), the text is larger than
+            :data:`MAX_ARTICLE_BYTES`, or the length is not one of
+            :data:`LENGTHS`.
         ValueError: an unknown encoding name.
         TypeError: a text that is neither ``str`` nor bytes.
     """
@@ -231,7 +255,8 @@ def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Tex
                    errors: Literal["return"]) -> List[Union[Summary, InputError]]: ...
 
 
-def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None, length: int = 200,
+def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None,
+                   length: int = DEFAULT_LENGTH,
                    workers: Optional[int] = None, *, explain: bool = False, encoding: str = "auto",
                    errors: Literal["raise", "return"] = "raise") -> List[Any]:
     """Summarises many articles on a pool of threads, one run per article,

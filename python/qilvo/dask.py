@@ -64,8 +64,8 @@ def _summarize_partition(items: Iterable[Any], length: int, explain: bool, encod
     return results
 
 
-def summarize_bag(bag: "dask.bag.Bag", *, length: int = 200, explain: bool = False, encoding: str = "auto",
-                  errors: Errors = "raise", workers: int = 1) -> "dask.bag.Bag":
+def summarize_bag(bag: "dask.bag.Bag", *, length: int = qilvo.DEFAULT_LENGTH, explain: bool = False,
+                  encoding: str = "auto", errors: Errors = "raise", workers: int = 1) -> "dask.bag.Bag":
     """A bag of :class:`qilvo.Summary`, one for each article of ``bag``, in
     its order.
 
@@ -122,8 +122,8 @@ def _summarize_frame(frame: "pandas.DataFrame", text: str, title: Optional[str],
 
 
 def summarize_dataframe(ddf: "dask.dataframe.DataFrame", text: str = "text", title: Optional[str] = None, *,
-                        length: int = 200, explain: bool = False, encoding: str = "auto", errors: Errors = "raise",
-                        workers: int = 1) -> "dask.dataframe.DataFrame":
+                        length: int = qilvo.DEFAULT_LENGTH, explain: bool = False, encoding: str = "auto",
+                        errors: Errors = "raise", workers: int = 1) -> "dask.dataframe.DataFrame":
     """``ddf`` with each row's summary in new columns.
 
     Args:
@@ -134,9 +134,9 @@ def summarize_dataframe(ddf: "dask.dataframe.DataFrame", text: str = "text", tit
         length, explain, encoding: as for :func:`qilvo.summarize`.
         errors: ``"raise"`` fails the computation at the first article that
             cannot run, with its :class:`qilvo.InputError` naming the row's
-            index label (``"row 17: NUL byte at byte 2"``); ``"return"`` adds
-            an ``error`` column holding the message (None elsewhere), the
-            other new columns None in that row.
+            index label (``"row 17: NUL byte at byte offset 2"``);
+            ``"return"`` adds an ``error`` column holding the message (None
+            elsewhere), the other new columns None in that row.
         workers: threads for each partition, as for :func:`summarize_bag`.
 
     Returns:

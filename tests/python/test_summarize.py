@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import dataclasses
 import json
+import mmap
 import pickle
 import re
 
@@ -30,6 +31,12 @@ def test_samples_match_cli_json(cli, name, length, explain):
     assert summary.to_json() == expected
     assert summary.to_dict() == json.loads(expected)
     assert json.dumps(summary.to_dict()) == json.dumps(json.loads(expected))
+
+
+def test_default_length_is_the_clis(cli):
+    article, title = sample_pair("sample2")
+    assert qilvo.DEFAULT_LENGTH in qilvo.LENGTHS
+    assert qilvo.summarize(article, title).to_json() == cli.json_line(article, title, None, False)
 
 
 def test_generated_articles_match_cli_jsonl(cli):
@@ -82,7 +89,33 @@ def test_summary_is_immutable_hashable_and_pickles():
     with pytest.raises(dataclasses.FrozenInstanceError):
         s.sentences[0].picked = False
     assert hash(s) == hash(qilvo.summarize(*sample_pair("sample3"), explain=True))
-    assert pickle.loads(pickle.dumps(s)) == s
+    copy = pickle.loads(pickle.dumps(s))
+    assert copy == s and copy.to_json() == s.to_json()
+    assert copy._json is not None  # the run's own JSON travels with it
+    assert dataclasses.fields(s)[-1].name == "sentences" and len(dataclasses.astuple(s)) == 6
+
+
+# A Summary made by hand (or by dataclasses.replace) has no JSON from a run:
+# its JSON is written from its fields, byte for byte as the library writes it.
+
+@pytest.mark.parametrize("name", SAMPLE_NAMES)
+def test_summary_made_by_hand_writes_the_same_json(name):
+    for length in qilvo.LENGTHS:
+        for explain in (False, True):
+            s = qilvo.summarize(*sample_pair(name), length, explain)
+            by_hand = dataclasses.replace(s)
+            assert by_hand._json is None
+            assert by_hand.to_json() == s.to_json()
+            assert by_hand.to_dict() == s.to_dict()
+
+
+def test_summary_made_by_hand_escapes_and_numbers():
+    s = qilvo.Summary("english", 'a "quoted"\\ line\nand a tab\t\x01', "", "", (("bridge", 6), ("x", 7 / 3)))
+    assert s.to_json() == (
+        r'{"language":"english","summary":"a \"quoted\"\\ line\nand a tab\t\u0001","keyword_line":"",'
+        r'"status_line":"","keywords":[{"keyword":"bridge","weight":6},{"keyword":"x","weight":2.333333333333}]}')
+    assert qilvo.Summary("none", "", "", "", (("y", 1e15), ("z", float("nan")))).to_json().endswith(
+        '"keywords":[{"keyword":"y","weight":1e+15},{"keyword":"z","weight":null}]}')
 
 
 # --- Encodings --------------------------------------------------------------
@@ -130,6 +163,41 @@ def test_gbk_bytes_that_start_no_character_show_as_replacement():
         qilvo.summarize(("的" * 3).encode("gbk") + b"\x81", encoding="utf-8")
 
 
+@pytest.mark.parametrize("how", ["str", "utf-8", "utf-16 LE", "gb18030"])
+def test_a_byte_order_mark_is_dropped_once(how):
+    # The first U+FEFF goes as a mark; a second is text, which the status
+    # line counts (two characters: four GB18030 bytes).
+    article, title = sample_pair("default")
+    once, twice = "\ufeff" + article, "\ufeff\ufeff" + article
+    form = {
+        "str": lambda text: text,
+        "utf-8": lambda text: text.encode("utf-8"),
+        "utf-16 LE": lambda text: text.encode("utf-16-le"),  # the first U+FEFF is its mark
+        "gb18030": lambda text: text.encode("gb18030"),
+    }[how]
+    plain = qilvo.summarize(article, title)
+    assert qilvo.summarize(form(once), title) == plain
+    kept = qilvo.summarize(form(twice), title)
+    assert kept == qilvo.summarize(twice, title)
+    n = int(plain.status_line[2:plain.status_line.index("字")])
+    assert kept.status_line.startswith(f"原文{n + 2}字")
+
+
+def test_an_article_over_the_limit_is_refused_by_its_size():
+    # An anonymous mapping of untouched pages: refused before a byte is read
+    # or copied.
+    huge = mmap.mmap(-1, qilvo.MAX_ARTICLE_BYTES + 1)
+    try:
+        with pytest.raises(qilvo.InputError) as caught:
+            qilvo.summarize(huge)
+        assert (caught.value.kind, caught.value.offset) == ("too_large", None)
+        assert str(caught.value) == "text of 1073741825 bytes is larger than the 1 GiB Qilvo takes"
+        [error] = qilvo.summarize_many([huge], errors="return", workers=1)
+        assert (error.kind, error.index) == ("too_large", 0)
+    finally:
+        huge.close()
+
+
 def test_encoding_applies_to_bytes_only():
     # A str is text already, whatever encoding= says.
     assert qilvo.summarize("的的的", encoding="gbk") == qilvo.summarize("的的的")
@@ -139,20 +207,23 @@ def test_encoding_applies_to_bytes_only():
 
 ERRORS = [
     # text, keyword arguments, kind, offset, message
-    (b"abc\xffdef", {"encoding": "utf-8"}, "invalid_utf8", 3, "invalid UTF-8 at byte 3"),
-    (b"\xef\xbb\xbfab\xc3", {"encoding": "utf-8"}, "invalid_utf8", 5, "invalid UTF-8 at byte 5"),
-    ("ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte 2"),
-    ("的\x00", {}, "nul_byte", 3, "NUL byte at byte 3"),  # offsets count UTF-8 bytes
-    (b"ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte 2"),
-    (b"\xff\xfea\x00\x00\x00", {}, "nul_byte", 4, "NUL byte at byte 4"),  # UTF-16 "a", NUL
-    (b"\xff\xfe\x00\xd8", {}, "invalid_utf8", 2, "invalid UTF-16 at byte 2"),  # a lone surrogate
-    (b"\xe7\x9a\x84\xff", {}, "not_text", 2, "neither UTF-8 (invalid at byte 3) nor GB18030 (invalid at byte 2)"),
-    ("的\ud800的", {}, "invalid_utf8", 3, "lone surrogate (no UTF-8 form) at byte 3"),
-    ("的的的", {"title": "新\x00"}, "nul_byte", 3, "headline: NUL byte at byte 3"),
-    ("的的的", {"title": b"\xe6\x96", "encoding": "utf-8"}, "invalid_utf8", 0, "headline: invalid UTF-8 at byte 0"),
-    ("的的的", {"title": b"ab\x81 "}, "not_text", 2, "headline: neither UTF-8 (invalid at byte 2) nor GB18030 "
-                                                   "(invalid at byte 2)"),
-    ("的的的", {"title": "\udcff"}, "invalid_utf8", 0, "headline: lone surrogate (no UTF-8 form) at byte 0"),
+    (b"abc\xffdef", {"encoding": "utf-8"}, "invalid_utf8", 3, "invalid UTF-8 at byte offset 3"),
+    (b"\xef\xbb\xbfab\xc3", {"encoding": "utf-8"}, "invalid_utf8", 5, "invalid UTF-8 at byte offset 5"),
+    ("ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte offset 2"),
+    ("的\x00", {}, "nul_byte", 3, "NUL byte at byte offset 3"),  # offsets count UTF-8 bytes
+    (b"ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte offset 2"),
+    (b"\xff\xfea\x00\x00\x00", {}, "nul_byte", 4, "NUL byte at byte offset 4"),  # UTF-16 "a", NUL
+    (b"\xff\xfe\x00\xd8", {}, "invalid_utf8", 2, "invalid UTF-16 at byte offset 2"),  # a lone surrogate
+    (b"\xe7\x9a\x84\xff", {}, "not_text", 2,
+     "neither UTF-8 (invalid at byte offset 3) nor GB18030 (invalid at byte offset 2)"),
+    ("的\ud800的", {}, "invalid_utf8", 3, "lone surrogate (no UTF-8 form) at byte offset 3"),
+    ("的的的", {"title": "新\x00"}, "nul_byte", 3, "headline: NUL byte at byte offset 3"),
+    ("的的的", {"title": b"\xe6\x96", "encoding": "utf-8"}, "invalid_utf8", 0,
+     "headline: invalid UTF-8 at byte offset 0"),
+    ("的的的", {"title": b"ab\x81 "}, "not_text", 2,
+     "headline: neither UTF-8 (invalid at byte offset 2) nor GB18030 (invalid at byte offset 2)"),
+    ("的的的", {"title": "\udcff"}, "invalid_utf8", 0,
+     "headline: lone surrogate (no UTF-8 form) at byte offset 0"),
     ("的的的", {"length": 250}, "invalid_length", None, "length 250 is not one of 200, 300, 400, 500"),
     ("的的的", {"length": 0}, "invalid_length", None, "length 0 is not one of 200, 300, 400, 500"),
 ]
