@@ -163,7 +163,17 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
   *bad = std::string_view::npos;
   out->clear();
-  out->reserve(utf8.size() + utf8.size() / 32 + 16);
+  // Room for what the text will take, so that a huge text is neither held
+  // at half again its size nor copied as it grows: a three-byte sequence
+  // mostly takes two bytes, a two-byte one four, a line break may take one
+  // more.
+  std::size_t three = 0, two = 0;
+  for (const char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    three += b >= 0xE0 && b <= 0xEF;
+    two += b >= 0xC2 && b <= 0xDF;
+  }
+  out->reserve(utf8.size() - three + 2 * two + utf8.size() / 32 + 16);
   constexpr std::size_t kChunk = 4096;
   char chunk[kChunk];
   std::size_t used = 0;
