@@ -167,11 +167,22 @@ bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad
   // at half again its size nor copied as it grows: a three-byte sequence
   // mostly takes two bytes, a two-byte one four, a line break may take one
   // more.
-  std::size_t three = 0, two = 0;
-  for (const char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    three += b >= 0xE0 && b <= 0xEF;
-    two += b >= 0xC2 && b <= 0xDF;
+  std::size_t three = 0, two = 0, at = 0;
+#if defined(__SSE2__)
+  const __m128i high4 = _mm_set1_epi8(static_cast<char>(0xF0)), high3 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i lead3 = _mm_set1_epi8(static_cast<char>(0xE0)), lead2 = _mm_set1_epi8(static_cast<char>(0xC0));
+  for (; at + 16 <= utf8.size(); at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + at));
+    three += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high4), lead3)))));
+    two += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high3), lead2)))));
+  }
+#endif
+  for (; at < utf8.size(); ++at) {
+    const auto b = static_cast<unsigned char>(utf8[at]);
+    three += (b & 0xF0) == 0xE0;
+    two += (b & 0xE0) == 0xC0;
   }
   out->reserve(utf8.size() - three + 2 * two + utf8.size() / 32 + 16);
   constexpr std::size_t kChunk = 4096;
