@@ -80,8 +80,12 @@ class StemCounts {
 // is at the word's end: the suffix ends the word and starts at a character
 // start, for then no later start is left where it could fit.
 bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
-  if (!word.ends_with(suffix)) return false;
+  // A few bytes each, compared here rather than through a library call.
+  if (word.size() < suffix.size()) return false;
   const std::size_t at = word.size() - suffix.size();
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (word[at + i] != suffix[i]) return false;
+  }
   // After a byte below 0x80 a character starts for sure.
   return at == 0 || !IsLeadByte(word[at - 1]) || IsCharStartAt(word, at);
 }
