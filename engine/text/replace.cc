@@ -18,6 +18,15 @@ bool IsOneCharacter(std::string_view s) {
   return (s.size() == 1 && !IsLeadByte(s[0])) || (s.size() == 2 && IsLeadByte(s[0]));
 }
 
+// The n bytes at `a` and `b` are equal. The texts found are a few bytes
+// long, and a library call would cost more than comparing them here.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Calls put(at, k, resume) for each match of `old_text` in `text`, as
 // ReplaceAll finds them: at character starts, left to right, never
 // overlapping; k is always 0 and the scan goes on at `resume`. `put` may
@@ -33,7 +42,7 @@ void ForEachMatch(std::string_view text, std::string_view old_text, Put put) {
     const char second = m > 1 ? old_text[1] : '\0';
     for (std::size_t p = 0;
          (p = NextCandidate(text, p, n - m + 1, old_text[0], old_text[0], m > 1, second, second)) + m <= n;) {
-      if (std::memcmp(text.data() + p, old_text.data(), m) == 0 && starts.IsStart(p)) {
+      if (SameBytes(text.data() + p, old_text.data(), m) && starts.IsStart(p)) {
         put(p, std::size_t{0}, p + m);
         p += m;
         starts.Restart(p);
@@ -45,7 +54,7 @@ void ForEachMatch(std::string_view text, std::string_view old_text, Put put) {
     // A match ending inside a character: the scan goes on from there, so
     // its candidates are found character by character.
     for (std::size_t p = 0; p + m <= n;) {
-      if (std::memcmp(text.data() + p, old_text.data(), m) == 0) {
+      if (SameBytes(text.data() + p, old_text.data(), m)) {
         put(p, std::size_t{0}, p + m);
         p += m;
       } else {
