@@ -11,9 +11,7 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
   std::vector<Stretch> stretches;
   if (n < length) return stretches;
   int bits = 12;
-  // At most 16 MB of counters: on a larger text a count comes out too high
-  // more often, which costs the passes time, never a keyword.
-  while ((int64_t{1} << bits) < 2 * n && bits < 24) ++bits;
+  while ((int64_t{1} << bits) < 2 * n && bits < 27) ++bits;
   counters.assign(std::size_t{1} << bits, 0);
   const auto counter = [&](uint64_t hash) -> uint8_t& { return counters[Mix(hash) >> (64 - bits)]; };
   const auto each_piece = [&](auto fn) {
