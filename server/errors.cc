@@ -24,7 +24,6 @@ constexpr ErrorKindInfo kKinds[] = {
     {ErrorKind::kUnauthorized, "unauthorized", http::status::unauthorized},
     {ErrorKind::kNotFound, "not_found", http::status::not_found},
     {ErrorKind::kMethodNotAllowed, "method_not_allowed", http::status::method_not_allowed},
-    {ErrorKind::kTimeout, "timeout", http::status::request_timeout},
     {ErrorKind::kLengthRequired, "length_required", http::status::length_required},
     {ErrorKind::kBodyTooLarge, "body_too_large", http::status::payload_too_large},
     {ErrorKind::kUnsupportedMediaType, "unsupported_media_type", http::status::unsupported_media_type},

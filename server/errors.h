@@ -41,7 +41,6 @@ enum class ErrorKind {
   kUnauthorized,    // 401: no key, or the wrong one
   kNotFound,        // 404
   kMethodNotAllowed,  // 405, with Allow
-  kTimeout,         // 408: the client stalled
   kLengthRequired,  // 411: a body without Content-Length or chunks
   kBodyTooLarge,    // 413: over --max-body
   kUnsupportedMediaType,  // 415: a Content-Type or charset the route does not read

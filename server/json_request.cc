@@ -42,11 +42,10 @@ std::variant<ArticleRequest, Problem> FromObject(const Json& j, int length, bool
 std::variant<Json, Problem> Parse(std::string_view body) {
   try {
     return Json::parse(body);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a parse error, or a number out of range
     std::string what = e.what();
     const std::size_t at = what.find("] ");
-    return Problem{ErrorKind::kBadJson, "bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2)),
-                   e.byte > 0 ? std::optional<std::size_t>(e.byte - 1) : std::nullopt};
+    return Problem{ErrorKind::kBadJson, "bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2))};
   }
 }
 

@@ -52,8 +52,7 @@ class Metrics {
   static constexpr std::array<double, 14> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                                       0.1,    0.25,  0.5,    1,     2.5,   5,    10};
   // The statuses counted one by one; any other is counted as "other".
-  static constexpr std::array<unsigned, 13> kStatuses = {200, 400, 401, 404, 405, 408, 411,
-                                                         413, 415, 431, 500, 503, 505};
+  static constexpr std::array<unsigned, 10> kStatuses = {200, 400, 401, 404, 405, 411, 413, 415, 431, 503};
 
  private:
   struct RouteFigures {
