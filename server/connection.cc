@@ -150,6 +150,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       admission_.refusal.reset();
       return Write(std::move(refusal), body_follows);
     }
+    // Work for the pool, when its queue is full already: refused before the
+    // body is read.
+    if (admission_.form != BodyForm::kNone && PoolIsFull()) return RefuseOverloaded(true);
     expect_continue_ = beast::iequals(head[http::field::expect], "100-continue");
     if (admission_.form == BodyForm::kJsonLines) return StartBatch();
     body_parser_.emplace(std::move(*head_parser_));
@@ -205,11 +208,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
         self->Write(std::move(response), false);
       });
     };
-    if (!shared_.pool.TrySubmit(task)) {
-      shared_.metrics.AddRefused();
-      Write(ErrorResponse({ErrorKind::kOverloaded, "every worker is busy and the queue is full; try again"}, version_),
-            false);
-    }
+    if (!shared_.pool.TrySubmit(task)) RefuseOverloaded(false);
+  }
+
+  bool PoolIsFull() const { return shared_.pool.capacity() > 0 && shared_.pool.queued() >= shared_.pool.capacity(); }
+
+  // 503 with Retry-After. `unread_body`: the body is still to come, so the
+  // connection ends after the answer.
+  void RefuseOverloaded(bool unread_body) {
+    shared_.metrics.AddRefused();
+    if (unread_body) keep_alive_ = false;
+    Write(ErrorResponse({ErrorKind::kOverloaded, "every worker is busy and the queue is full; try again"}, version_),
+          unread_body);
   }
 
   // `unread_body`: part of the request's body is still to come.

@@ -102,6 +102,25 @@ def test_a_client_that_leaves_in_the_middle_of_a_batch():
         assert s.stop() == 0
 
 
+def test_a_full_queue_is_a_quick_503():
+    s = Server("--threads", "1", "--queue", "1")
+    big = generated("chinese", 1_200_000, 8).encode()
+    conns = [s.connect(timeout=30) for _ in range(6)]
+    try:
+        for conn in conns:
+            conn.send(build_request("POST", "/v1/summarize", big, {"Content-Type": "text/plain"}))
+        answers = [conn.read_response() for conn in conns]
+        refused = [r for r in answers if r.status == 503]
+        assert refused and len(refused) <= 4, [r.status for r in answers]
+        assert all(r.error_kind() == "overloaded" and r.headers["retry-after"] == "1" for r in refused)
+        assert all(r.status == 200 for r in answers if r.status != 503)
+        assert s.metric("qilvo_http_requests_refused_total") == len(refused)
+    finally:
+        for conn in conns:
+            conn.close()
+        assert s.stop() == 0
+
+
 def test_sigterm_lets_requests_in_flight_finish():
     s = Server("--threads", "2", "--grace", "20")
     big = generated("chinese", 1_200_000, 7).encode()  # a fifth of a second or so each
