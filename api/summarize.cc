@@ -1,9 +1,11 @@
 // api/summarize.cc: one summarisation run per call, over a session of its
 // own, with the conversion at the edge.
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
+#include "api/length_list.h"
 #include "engine/base/worker_pool.h"
 #include "engine/encoding/encoding.h"
 #include "engine/run/run.h"
@@ -17,6 +19,17 @@
 
 namespace qilvo {
 namespace {
+
+// The public list of lengths is the length selector's, entry for entry, so
+// that a length the API accepts always has its entry and bounds.
+constexpr bool LengthsAreTheSelectorsEntries() {
+  if (std::size(kLengths) != static_cast<std::size_t>(engine::kLengthEntryCount)) return false;
+  for (int i = 0; i < engine::kLengthEntryCount; ++i) {
+    if (kLengths[i] != engine::kLengthEntries[i].characters) return false;
+  }
+  return true;
+}
+static_assert(LengthsAreTheSelectorsEntries(), "kLengths and engine::kLengthEntries must list the same lengths");
 
 Error MakeError(Error::Kind kind, std::string message, std::optional<std::size_t> offset = std::nullopt) {
   return Error{kind, std::move(message), offset};
@@ -120,7 +133,7 @@ Result<Summary> Run(std::string_view article, std::string* handed_over, const Op
   const int index = engine::LengthIndexOf(options.length);
   if (index < 0) {
     return MakeError(Error::Kind::kInvalidLength,
-                     "length " + std::to_string(options.length) + " is not one of 200, 300, 400, 500");
+                     "length " + std::to_string(options.length) + " is not one of " + LengthList());
   }
   OneRunFields fields;
   engine::BoundaryError e = engine::FromUtf8(options.title, &fields.TitleBox);

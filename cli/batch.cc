@@ -1,172 +1,106 @@
-// cli/batch.cc: the ordered worker pool and the JSON lines.
+// cli/batch.cc: the drivers of the two kinds of batch.
 #include "cli/batch.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <nlohmann/json.hpp>
+#include <fstream>
+#include <istream>
+#include <new>
 #include <optional>
-#include <thread>
-#include <vector>
+#include <ostream>
+#include <string>
+#include <string_view>
 
-#include "qilvo/qilvo.h"
+#include "api/json_lines.h"
+#include "api/json_writer.h"
+#include "cli/cli.h"
+#include "cli/input.h"
+#include "cli/messages.h"
+#include "cli/ordered.h"
 
 namespace qilvo::cli {
 namespace {
 
-using Json = nlohmann::json;
-
-// A JSON value as compact text, any invalid UTF-8 replaced.
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-std::string ErrorLine(const std::optional<Json>& id, std::size_t number, const std::string& message) {
-  std::string out = "{";
-  if (id) out += "\"id\":" + Dump(*id) + ",";
-  out += "\"line\":" + std::to_string(number) + ",\"error\":" + Dump(Json(message)) + "}";
-  return out;
-}
-
-}  // namespace
-
-BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
-                       const std::function<ItemResult(std::string&&, std::size_t)>& process,
-                       const std::function<bool(const std::string&)>& emit, int jobs) {
-  const std::size_t workers = static_cast<std::size_t>(std::max(jobs, 1));
-  // Enough in flight to keep every worker busy while the oldest item is
-  // still being worked on, and no more.
-  const std::size_t max_in_flight = 4 * workers;
-
-  std::mutex mutex;
-  std::condition_variable work_ready, result_ready;
-  std::deque<std::pair<std::size_t, std::string>> queue;  // index, item
-  std::map<std::size_t, ItemResult> done;
-  bool closing = false;
-
-  const auto work = [&] {
-    for (;;) {
-      std::pair<std::size_t, std::string> job;
-      {
-        std::unique_lock lock(mutex);
-        work_ready.wait(lock, [&] { return closing || !queue.empty(); });
-        if (queue.empty()) return;
-        job = std::move(queue.front());
-        queue.pop_front();
-      }
-      ItemResult result = process(std::move(job.second), job.first + 1);
-      {
-        const std::lock_guard lock(mutex);
-        done.emplace(job.first, std::move(result));
-      }
-      result_ready.notify_all();
+// One JSON line per input line, from o.files.front() or standard input.
+std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, std::istream& in,
+                                              const std::function<bool(const std::string&)>& emit,
+                                              std::ostream& err) {
+  std::ifstream file;
+  std::istream* source = &in;
+  if (o.files.front() != "-") {
+    file.open(o.files.front(), std::ios::binary);
+    if (!file) {
+      std::string ignored;
+      WriteMessage(err, ReadFile(o.files.front(), &ignored).value_or(Failure{o.files.front(), "cannot read", ""}));
+      return std::nullopt;
     }
-  };
-
-  BatchCounts counts;
-  std::vector<std::jthread> pool;
-  for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
-
-  std::size_t read = 0, written = 0;
-  bool input_left = true;
-  std::string item;
-  while (input_left || written < read) {
-    // Fill the window, then write the oldest result once it is there.
-    while (input_left && read - written < max_in_flight) {
-      if (!next(&item)) {
-        input_left = false;
-        break;
-      }
-      {
-        const std::lock_guard lock(mutex);
-        queue.emplace_back(read++, std::move(item));
-      }
-      work_ready.notify_one();
-      item.clear();
-    }
-    if (written == read) continue;
-    ItemResult result;
-    {
-      std::unique_lock lock(mutex);
-      result_ready.wait(lock, [&] { return done.count(written) > 0; });
-      auto it = done.find(written);
-      result = std::move(it->second);
-      done.erase(it);
-    }
-    ++written;
-    ++counts.items;
-    if (result.failed) ++counts.failed;
-    if (!emit(result.line)) {
-      counts.output_closed = true;
-      break;
-    }
+    source = &file;
   }
-  {
-    const std::lock_guard lock(mutex);
-    closing = true;
-    queue.clear();  // after a closed output, what is left is not wanted
-  }
-  work_ready.notify_all();
+  const json_lines::Defaults defaults{.length = o.length, .explain = o.explain};
+  const BatchCounts counts = RunInOrder(
+      [source](std::string* line) { return static_cast<bool>(std::getline(*source, *line)); },
+      [&defaults](std::string&& line, std::size_t number) {
+        ItemResult result;
+        result.failed = !json_lines::SummariseJsonLine(std::move(line), number, defaults, result.line);
+        return result;
+      },
+      emit, o.jobs);
+  if (source->bad()) WriteMessage(err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
   return counts;
 }
 
-namespace {
-
-ItemResult SummariseLine(std::string&& line, std::size_t number, const LineDefaults& defaults) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.find_first_not_of(" \t") == std::string::npos) return {ErrorLine(std::nullopt, number, "empty line"), true};
-  Json j;
-  try {
-    j = Json::parse(line);
-  } catch (const Json::parse_error& e) {
-    // nlohmann's message: "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
-    std::string what = e.what();
-    const std::size_t at = what.find("] ");
-    return {ErrorLine(std::nullopt, number, "bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2))),
-            true};
+// One JSON line per file, with "file" first, all with the one headline.
+std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding, std::istream& in,
+                                          const std::function<bool(const std::string&)>& emit,
+                                          std::ostream& err) {
+  std::string title;
+  if (std::optional<Failure> f = LoadTitle(o, encoding, in, &title)) {
+    WriteMessage(err, *f);
+    return std::nullopt;
   }
-  line = std::string();  // the parsed copy is all that is needed now
-  if (!j.is_object()) return {ErrorLine(std::nullopt, number, "not a JSON object"), true};
-  std::optional<Json> id;
-  if (const auto it = j.find("id"); it != j.end()) id = *it;
-  const auto fail = [&](const std::string& message) { return ItemResult{ErrorLine(id, number, message), true}; };
-
-  const auto text = j.find("text");
-  if (text == j.end()) return fail("missing \"text\"");
-  if (!text->is_string()) return fail("\"text\" is not a string");
-  Options options;
-  options.length = defaults.length;
-  options.explain = defaults.explain;
-  if (const auto title = j.find("title"); title != j.end() && !title->is_null()) {
-    if (!title->is_string()) return fail("\"title\" is not a string");
-    options.title = title->get_ref<const std::string&>();
-  }
-  if (const auto length = j.find("length"); length != j.end()) {
-    const bool offered = length->is_number_integer() &&
-                         std::find(std::begin(kLengths), std::end(kLengths), length->get<long long>()) != std::end(kLengths);
-    if (!offered) return fail("\"length\" is not one of 200, 300, 400, 500");
-    options.length = length->get<int>();
-  }
-  if (const auto explain = j.find("explain"); explain != j.end()) {
-    if (!explain->is_boolean()) return fail("\"explain\" is not true or false");
-    options.explain = explain->get<bool>();
-  }
-
-  const Result<Summary> result = Summarize(text->get_ref<const std::string&>(), options);
-  if (!result) return fail(result.error().message);
-  const std::string json = ToJson(*result);
-  if (!id) return {json, false};
-  return {"{\"id\":" + Dump(*id) + "," + json.substr(1), false};
+  std::size_t next = 0;
+  return RunInOrder(
+      [&](std::string* path) {
+        if (next == o.files.size()) return false;
+        *path = o.files[next++];
+        return true;
+      },
+      [&](std::string&& path, std::size_t) {
+        const std::string file = json::Member("file", json_lines::JsonString(path));
+        const auto error_line = [&file](std::string_view message) {
+          ItemResult result{.line = {}, .failed = true};
+          json::ObjectWriter(result.line).Members(file).Raw("error", json_lines::JsonString(message)).Close();
+          return result;
+        };
+        try {
+          std::string article;
+          if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
+          const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
+          if (!result) return error_line(result.error().message);
+          ItemResult done;
+          AppendJson(done.line, *result, file);
+          return done;
+        } catch (const std::bad_alloc&) {
+          return error_line("article too large for the memory available");
+        }
+      },
+      emit, o.jobs);
 }
 
 }  // namespace
 
-ItemResult SummariseJsonLine(std::string&& line, std::size_t number, const LineDefaults& defaults) {
-  try {
-    return SummariseLine(std::move(line), number, defaults);
-  } catch (const std::bad_alloc&) {
-    return {ErrorLine(std::nullopt, number, "line too large for the memory available"), true};
+int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
+  const auto emit = [&out](const std::string& line) {
+    out << line << '\n';
+    return static_cast<bool>(out);
+  };
+  const std::optional<BatchCounts> counts =
+      o.jsonl ? SummariseJsonLines(o, in, emit, err) : SummariseFiles(o, encoding, in, emit, err);
+  if (!counts) return kExitUsage;
+  if (counts->failed > 0) {
+    WriteLine(err, std::to_string(counts->failed) + " of " + std::to_string(counts->items) +
+                       (o.jsonl ? " lines" : " files") + " failed (see their \"error\")");
+    return kExitUsage;
   }
+  return kExitSummarised;
 }
 
 }  // namespace qilvo::cli

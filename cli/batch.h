@@ -1,49 +1,26 @@
-// cli/batch.h: many articles through qilvo-cli on every core, in order.
+// cli/batch.h: qilvo-cli's batches: several files, or JSON lines, one JSON
+// line out for each item, in input order.
 //
-// Items (lines of JSON, or file names) are read one at a time, summarised on
-// a pool of worker threads, and written in the order they came. At most a
-// fixed number of items are held at once, read but not yet written, so
-// memory follows the items in flight and not the size of the input: a
-// file of two gigabytes runs in the peak of one of twenty megabytes.
+// Several files: each file's summary JSON with "file" first, or
+// {"file": ..., "error": "..."}. --jsonl: each input line answered as
+// api/json_lines.h answers it. Items run on every core (-j) through the
+// ordered pool of cli/ordered.h, which holds only a few at a time, so a
+// file of any size streams through in the same memory. An item that fails
+// gives its error line and the rest go on; the exit code is then kExitUsage,
+// with a count on `err`.
 #ifndef QILVO_CLI_BATCH_H_
 #define QILVO_CLI_BATCH_H_
 
-#include <cstddef>
-#include <functional>
-#include <string>
+#include <iosfwd>
+
+#include "cli/options.h"
+#include "qilvo/qilvo.h"
 
 namespace qilvo::cli {
 
-// What one item became: its output line (without the line break), and
-// whether it failed.
-struct ItemResult {
-  std::string line;
-  bool failed = false;
-};
-
-struct BatchCounts {
-  std::size_t items = 0;
-  std::size_t failed = 0;
-  bool output_closed = false;  // the reader of the output went away
-};
-
-// Calls `next` for the items in turn until it returns false, `process` for
-// each on one of `jobs` threads (its number counts from 1), and `emit` with
-// each result in input order; stops early when `emit` returns false. Runs
-// `next` and `emit` on the calling thread.
-BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
-                       const std::function<ItemResult(std::string&&, std::size_t)>& process,
-                       const std::function<bool(const std::string&)>& emit, int jobs);
-
-// One line of a JSON-lines batch: {"text": ..., "title": ..., "length": ...,
-// "explain": ..., "id": ...}; text is required, the others optional, the
-// defaults those of the command line. The output is the summary's JSON with
-// the id first, or {"id": ..., "line": N, "error": "..."}.
-struct LineDefaults {
-  int length = 200;
-  bool explain = false;
-};
-ItemResult SummariseJsonLine(std::string&& line, std::size_t number, const LineDefaults& defaults);
+// Runs the batch `o` describes (o.jsonl, or several o.files) and returns
+// the exit code. Standard input, for --jsonl without a file, comes from `in`.
+int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace qilvo::cli
 

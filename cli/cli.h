@@ -17,7 +17,8 @@
 // rest go on.
 //
 // Errors are one line on `err`, "qilvo-cli: <what>: <problem> (<hint>)".
-// Everything goes through the public API (qilvo/qilvo.h).
+// Everything goes through the public API (qilvo/qilvo.h), and JSON lines
+// through the handler beside it (api/json_lines.h), which the server shares.
 #ifndef QILVO_CLI_CLI_H_
 #define QILVO_CLI_CLI_H_
 

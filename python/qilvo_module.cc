@@ -10,13 +10,19 @@
 // tuples, which the package wraps:
 //
 //   (fields, None)                  fields = (language, summary, keyword_line,
-//                                   status_line, keywords, sentences or None)
+//                                   status_line, keywords, sentences or None,
+//                                   json)
 //   (None, (kind, message, offset)) an error, offset None where there is none
+//
+// `json` is the run's JSON as the library writes it (qilvo-cli --format
+// json's line), written on the run's thread without the GIL, so that
+// Summary.to_json needs no second trip through C++.
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -44,7 +50,7 @@ struct Input {
 // What every article of one call shares.
 struct Request {
   qilvo::Encoding encoding = qilvo::Encoding::kAuto;
-  int length = 200;
+  int length = qilvo::kDefaultLength;
   bool explain = false;
 };
 
@@ -133,6 +139,24 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
   }
 }
 
+// A run and its JSON, both made without the GIL.
+struct Outcome {
+  qilvo::Result<qilvo::Summary> result;
+  std::string json;  // when result is ok
+};
+
+Outcome RunWithJson(const Input& article, const Input& title, const Request& request) {
+  Outcome outcome{Run(article, title, request), {}};
+  if (outcome.result) {
+    try {
+      qilvo::AppendJson(outcome.json, *outcome.result);
+    } catch (const std::bad_alloc&) {
+      outcome.result = qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
+    }
+  }
+  return outcome;
+}
+
 const char* KindName(qilvo::Error::Kind kind) {
   switch (kind) {
     case qilvo::Error::Kind::kInvalidUtf8: return "invalid_utf8";
@@ -158,7 +182,8 @@ py::tuple SentenceToPython(const qilvo::Sentence& s) {
                         PenaltiesToPython(s.penalties), s.picked, s.reason);
 }
 
-py::tuple ToPython(const qilvo::Result<qilvo::Summary>& result) {
+py::tuple ToPython(const Outcome& outcome) {
+  const qilvo::Result<qilvo::Summary>& result = outcome.result;
   if (!result) {
     const qilvo::Error& e = result.error();
     py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
@@ -174,7 +199,7 @@ py::tuple ToPython(const qilvo::Result<qilvo::Summary>& result) {
     sentences = std::move(all);
   }
   py::tuple fields = py::make_tuple(qilvo::LanguageName(s.language), s.summary, s.keyword_line, s.status_line,
-                                    std::move(keywords), std::move(sentences));
+                                    std::move(keywords), std::move(sentences), outcome.json);
   return py::make_tuple(std::move(fields), py::none());
 }
 
@@ -192,12 +217,12 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
   const Request request = MakeRequest(encoding, length, explain);
   const Input article_in = TakeText(article, "article", Role::kArticle);
   const Input title_in = TakeText(title, "headline", Role::kHeadline);
-  std::optional<qilvo::Result<qilvo::Summary>> result;
+  std::optional<Outcome> outcome;
   {
     py::gil_scoped_release release;
-    result.emplace(Run(article_in, title_in, request));
+    outcome.emplace(RunWithJson(article_in, title_in, request));
   }
-  return ToPython(*result);
+  return ToPython(*outcome);
 }
 
 // Articles on `workers` threads, one run each, results in input order: each
@@ -221,11 +246,12 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
     title_in.push_back(have_titles ? TakeText(title_seq[i], "headline " + index, Role::kHeadline) : Input{});
   }
 
-  std::vector<std::optional<qilvo::Result<qilvo::Summary>>> results(n);
+  std::vector<std::optional<Outcome>> results(n);
   {
     py::gil_scoped_release release;
-    qilvo::engine::ParallelFor(n, std::max(workers, 1),
-                               [&](std::size_t i) { results[i].emplace(Run(article_in[i], title_in[i], request)); });
+    qilvo::engine::ParallelFor(n, std::max(workers, 1), [&](std::size_t i) {
+      results[i].emplace(RunWithJson(article_in[i], title_in[i], request));
+    });
   }
   py::list out(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -233,54 +259,6 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
     results[i].reset();  // free each run's strings as soon as Python has its own
   }
   return out;
-}
-
-// ---------------------------------------------------------------------------
-// Back to the CLI's JSON: a summary's fields as the package holds them
-
-qilvo::Language LanguageFromName(const std::string& name) {
-  if (name == "chinese") return qilvo::Language::kChinese;
-  if (name == "english") return qilvo::Language::kEnglish;
-  if (name == "none") return qilvo::Language::kNone;
-  throw py::value_error("language must be chinese, english or none, not '" + name + "'");
-}
-
-qilvo::Sentence SentenceFromPython(const py::handle& item) {
-  const py::sequence f = py::reinterpret_borrow<py::sequence>(item);
-  qilvo::Sentence s;
-  s.ordinal = f[0].cast<int>();
-  s.text = f[1].cast<std::string>();
-  s.score = f[2].cast<double>();
-  s.rank_key = f[3].cast<int>();
-  s.rank = f[4].cast<int>();
-  for (const py::handle k : f[5]) s.keywords.push_back(k.cast<std::string>());
-  s.divisor = f[6].cast<double>();
-  for (const py::handle p : f[7]) {
-    const py::sequence pair = py::reinterpret_borrow<py::sequence>(p);
-    s.penalties.push_back({pair[0].cast<std::string>(), pair[1].cast<double>()});
-  }
-  s.picked = f[8].cast<bool>();
-  s.reason = f[9].cast<std::string>();
-  return s;
-}
-
-// The one line qilvo-cli --format json prints for these fields.
-std::string ToJson(const py::sequence& fields) {
-  qilvo::Summary s;
-  s.language = LanguageFromName(fields[0].cast<std::string>());
-  s.summary = fields[1].cast<std::string>();
-  s.keyword_line = fields[2].cast<std::string>();
-  s.status_line = fields[3].cast<std::string>();
-  for (const py::handle k : fields[4]) {
-    const py::sequence pair = py::reinterpret_borrow<py::sequence>(k);
-    s.keywords.push_back({pair[0].cast<std::string>(), pair[1].cast<double>()});
-  }
-  const py::object sentences = fields[5];
-  if (!sentences.is_none()) {
-    s.sentences.emplace();
-    for (const py::handle item : sentences) s.sentences->push_back(SentenceFromPython(item));
-  }
-  return qilvo::ToJson(s);
 }
 
 // Seconds spent inside `repeat` calls of Summarize on one UTF-8 article,
@@ -300,12 +278,15 @@ double TimeSummarize(const std::string& article, const std::string& title, int l
 
 PYBIND11_MODULE(_qilvo, m) {
   m.doc() = "Qilvo's C++ API; use the qilvo package, which documents it.";
+  py::tuple lengths(std::size(qilvo::kLengths));
+  for (std::size_t i = 0; i < std::size(qilvo::kLengths); ++i) lengths[i] = qilvo::kLengths[i];
+  m.attr("LENGTHS") = std::move(lengths);
+  m.attr("DEFAULT_LENGTH") = qilvo::kDefaultLength;
   m.def("version", &qilvo::Version);
   m.def("summarize", &Summarize, py::arg("article"), py::arg("title"), py::arg("length"), py::arg("explain"),
         py::arg("encoding"));
   m.def("summarize_many", &SummarizeMany, py::arg("articles"), py::arg("titles"), py::arg("length"),
         py::arg("explain"), py::arg("encoding"), py::arg("workers"));
-  m.def("to_json", &ToJson, py::arg("fields"));
   m.def("_time_summarize", &TimeSummarize, py::arg("article"), py::arg("title"), py::arg("length"),
         py::arg("explain"), py::arg("repeat"));
 }

@@ -48,7 +48,7 @@ struct Error {
     kInvalidUtf8,    // the text is not well-formed UTF-8
     kNulByte,        // the text holds a NUL byte: binary data, not text
     kNotText,        // bytes that are neither UTF-8 nor GB18030 (DecodeText)
-    kInvalidLength,  // a length other than 200, 300, 400 or 500
+    kInvalidLength,  // a length not in kLengths
     kOutOfMemory,    // the article is too large for the memory available
     kInternal,       // the converter is missing: an installation fault
   };
@@ -89,13 +89,17 @@ enum class Language { kNone, kChinese, kEnglish };
 QILVO_API std::string_view LanguageName(Language language);
 
 // The four lengths: Chinese summaries of at most 200 to 500 characters,
-// English ones of at most twice as many bytes.
+// English ones of at most twice as many bytes. The one list every front end
+// offers and checks against.
 inline constexpr int kLengths[] = {200, 300, 400, 500};
+// The length when none is chosen; front ends take their defaults from here
+// (or from a default-built Options).
+inline constexpr int kDefaultLength = kLengths[0];
 
 struct Options {
-  std::string_view title = {};  // the headline, UTF-8; may be empty
-  int length = 200;        // one of kLengths
-  bool explain = false;    // also report every sentence (Summary::sentences)
+  std::string_view title = {};     // the headline, UTF-8; may be empty
+  int length = kDefaultLength;     // one of kLengths
+  bool explain = false;            // also report every sentence (Summary::sentences)
 };
 
 struct Keyword {
@@ -155,7 +159,8 @@ struct Article {
 // Summarises many articles on `workers` threads (0: one per core), one
 // session per article, and returns the results in input order. Each result
 // is exactly what Summarize gives for its article.
-QILVO_API std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>& articles, int length = 200,
+QILVO_API std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>& articles,
+                                                     int length = kDefaultLength,
                                                      bool explain = false, int workers = 0);
 
 // The summary as one line of JSON (no line break): language, summary,
@@ -163,6 +168,13 @@ QILVO_API std::vector<Result<Summary>> SummarizeMany(const std::vector<Article>&
 // sentences [{ordinal, text, score, rank_key, rank, keywords, divisor,
 // penalties [{reason, divisor}], picked, reason}].
 QILVO_API std::string ToJson(const Summary& summary);
+
+// Appends the same JSON to `out`. `leading_members`, when not empty, is JSON
+// member text written first inside the braces, e.g. "\"id\":7" (valid JSON
+// members, without a trailing comma): how a batch line puts its id or file
+// name before the summary. Writing into the caller's buffer saves a copy per
+// result.
+QILVO_API void AppendJson(std::string& out, const Summary& summary, std::string_view leading_members = {});
 
 // ---------------------------------------------------------------------------
 // Text as files hold it

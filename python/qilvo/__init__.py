@@ -21,13 +21,16 @@ on a cluster, see :mod:`qilvo.dask`.
 """
 from __future__ import annotations
 
+import json
+import math
 import os
 from dataclasses import dataclass
-from typing import Any, Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union, overload
+from typing import Any, ClassVar, Dict, Iterable, List, Literal, Optional, Tuple, Union, overload
 
 from . import _qilvo
 
 __all__ = [
+    "DEFAULT_LENGTH",
     "LENGTHS",
     "InputError",
     "Sentence",
@@ -42,7 +45,10 @@ __version__: str = _qilvo.version()
 
 #: The four summary lengths: a Chinese summary holds at most this many
 #: characters, an English one at most twice as many bytes.
-LENGTHS: Tuple[int, ...] = (200, 300, 400, 500)
+LENGTHS: Tuple[int, ...] = _qilvo.LENGTHS
+
+#: The length when none is given.
+DEFAULT_LENGTH: int = _qilvo.DEFAULT_LENGTH
 
 #: An article or headline: text, or bytes as a file holds them.
 Text = Union[str, bytes, bytearray, memoryview]
@@ -141,32 +147,79 @@ class Summary:
     status_line: str
     keywords: Tuple[Tuple[str, float], ...]
     sentences: Optional[Tuple[Sentence, ...]] = None
+    # The run's own JSON as the library wrote it, set on the instance when
+    # the run made it (and kept through pickling, which copies the instance's
+    # attributes). Not a dataclass field, so repr, ==, hash, asdict and
+    # astuple know nothing of it. None for a Summary made by hand or by
+    # dataclasses.replace: its JSON is written from its fields.
+    _json: ClassVar[Optional[str]] = None
 
     def to_json(self) -> str:
         """The one line ``qilvo-cli --format json`` prints for this run."""
-        sentences = None
-        if self.sentences is not None:
-            sentences = tuple(
-                (s.ordinal, s.text, s.score, s.rank_key, s.rank, s.keywords, s.divisor, s.penalties, s.picked,
-                 s.reason) for s in self.sentences)
-        return _qilvo.to_json((self.language, self.summary, self.keyword_line, self.status_line, self.keywords,
-                               sentences))
+        if self._json is not None:
+            return self._json
+        return _json_of(self)
 
     def to_dict(self) -> Dict[str, Any]:
         """The JSON object ``qilvo-cli --format json`` prints, as a new dict:
         ``language``, ``summary``, ``keyword_line``, ``status_line``,
         ``keywords`` (``{"keyword", "weight"}`` each), and with explain
         ``sentences``. Whole numbers are ints, as the CLI writes them."""
-        import json
-
         return json.loads(self.to_json())
 
 
+def _json_number(x: float) -> str:
+    # As the library writes numbers: below 1e15 a whole number as an integer,
+    # others to 13 significant digits, NaN and the infinities as null.
+    x = float(x)
+    if not math.isfinite(x):
+        return "null"
+    if x == math.floor(x) and abs(x) < 1e15:
+        return str(int(x))
+    return format(x, ".13g")
+
+
+def _json_object(members: Iterable[Tuple[str, str]]) -> str:
+    return "{" + ",".join(f"{json.dumps(key)}:{value}" for key, value in members) + "}"
+
+
+def _json_of(s: Summary) -> str:
+    """A Summary's JSON written from its fields, byte for byte as the
+    library writes it (json.dumps escapes strings as the library does)."""
+    def text(value: str) -> str:
+        return json.dumps(value, ensure_ascii=False)
+
+    def array(items: Iterable[str]) -> str:
+        return "[" + ",".join(items) + "]"
+
+    members = [("language", text(s.language)), ("summary", text(s.summary)),
+               ("keyword_line", text(s.keyword_line)), ("status_line", text(s.status_line)),
+               ("keywords", array(_json_object([("keyword", text(k)), ("weight", _json_number(w))])
+                                  for k, w in s.keywords))]
+    if s.sentences is not None:
+        sentences = []
+        for x in s.sentences:
+            sentence = [("ordinal", _json_number(x.ordinal)), ("text", text(x.text)),
+                        ("score", _json_number(x.score)), ("rank_key", _json_number(x.rank_key)),
+                        ("rank", _json_number(x.rank)), ("keywords", array(text(k) for k in x.keywords)),
+                        ("divisor", _json_number(x.divisor)),
+                        ("penalties", array(_json_object([("reason", text(r)), ("divisor", _json_number(d))])
+                                            for r, d in x.penalties)),
+                        ("picked", "true" if x.picked else "false")]
+            if not x.picked:
+                sentence.append(("reason", text(x.reason)))
+            sentences.append(_json_object(sentence))
+        members.append(("sentences", array(sentences)))
+    return _json_object(members)
+
+
 def _summary(fields: Tuple[Any, ...]) -> Summary:
-    language, summary, keyword_line, status_line, keywords, sentences = fields
+    language, summary, keyword_line, status_line, keywords, sentences, json_line = fields
     if sentences is not None:
         sentences = tuple(Sentence(*s) for s in sentences)
-    return Summary(language, summary, keyword_line, status_line, keywords, sentences)
+    result = Summary(language, summary, keyword_line, status_line, keywords, sentences)
+    object.__setattr__(result, "_json", json_line)  # frozen: set once, here
+    return result
 
 
 def _error(error: Tuple[str, str, Optional[int]], index: Optional[int] = None) -> Exception:
@@ -176,7 +229,7 @@ def _error(error: Tuple[str, str, Optional[int]], index: Optional[int] = None) -
     return InputError(message, offset, kind, index)
 
 
-def summarize(text: Text, title: Optional[Text] = None, length: int = 200, explain: bool = False, *,
+def summarize(text: Text, title: Optional[Text] = None, length: int = DEFAULT_LENGTH, explain: bool = False, *,
               encoding: str = "auto") -> Summary:
     """Summarises one article.
 
@@ -185,8 +238,8 @@ def summarize(text: Text, title: Optional[Text] = None, length: int = 200, expla
             Line breaks may be CR LF, LF or CR; a leading byte-order mark is
             dropped.
         title: the headline, or None. Keywords it holds count double.
-        length: 200, 300, 400 or 500: the most characters a Chinese summary
-            holds (an English one: twice as many bytes).
+        length: one of :data:`LENGTHS`: the most characters a Chinese
+            summary holds (an English one: twice as many bytes).
         explain: also report every sentence and why it was or was not
             picked (:attr:`Summary.sentences`).
         encoding: how ``bytes`` are read (``str`` is text already):
@@ -231,7 +284,8 @@ def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Tex
                    errors: Literal["return"]) -> List[Union[Summary, InputError]]: ...
 
 
-def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None, length: int = 200,
+def summarize_many(texts: Iterable[Text], titles: Optional[Iterable[Optional[Text]]] = None,
+                   length: int = DEFAULT_LENGTH,
                    workers: Optional[int] = None, *, explain: bool = False, encoding: str = "auto",
                    errors: Literal["raise", "return"] = "raise") -> List[Any]:
     """Summarises many articles on a pool of threads, one run per article,

@@ -1,19 +1,21 @@
 # Types of qilvo._qilvo, the native half of the package (python/qilvo_module.cc).
 # Use the functions of the qilvo package, which document the arguments.
-from typing import Any, List, Optional, Sequence, Tuple, Union
+from typing import List, Optional, Sequence, Tuple, Union
 
 _Text = Union[str, bytes, bytearray, memoryview]
 _Keyword = Tuple[str, float]
 _SentenceFields = Tuple[int, str, float, int, int, Tuple[str, ...], float, Tuple[Tuple[str, float], ...], bool, str]
-# language, summary, keyword_line, status_line, keywords, sentences (with explain)
-_Fields = Tuple[str, str, str, str, Tuple[_Keyword, ...], Optional[Tuple[_SentenceFields, ...]]]
+# language, summary, keyword_line, status_line, keywords, sentences (with explain), the run's JSON
+_Fields = Tuple[str, str, str, str, Tuple[_Keyword, ...], Optional[Tuple[_SentenceFields, ...]], str]
 # kind, message, byte offset
 _Error = Tuple[str, str, Optional[int]]
 _Outcome = Union[Tuple[_Fields, None], Tuple[None, _Error]]
+
+LENGTHS: Tuple[int, ...]
+DEFAULT_LENGTH: int
 
 def version() -> str: ...
 def summarize(article: _Text, title: Optional[_Text], length: int, explain: bool, encoding: str) -> _Outcome: ...
 def summarize_many(articles: Sequence[_Text], titles: Optional[Sequence[Optional[_Text]]], length: int,
                    explain: bool, encoding: str, workers: int) -> List[_Outcome]: ...
-def to_json(fields: Sequence[Any]) -> str: ...
 def _time_summarize(article: str, title: str, length: int, explain: bool, repeat: int) -> float: ...

@@ -64,8 +64,8 @@ def _summarize_partition(items: Iterable[Any], length: int, explain: bool, encod
     return results
 
 
-def summarize_bag(bag: "dask.bag.Bag", *, length: int = 200, explain: bool = False, encoding: str = "auto",
-                  errors: Errors = "raise", workers: int = 1) -> "dask.bag.Bag":
+def summarize_bag(bag: "dask.bag.Bag", *, length: int = qilvo.DEFAULT_LENGTH, explain: bool = False,
+                  encoding: str = "auto", errors: Errors = "raise", workers: int = 1) -> "dask.bag.Bag":
     """A bag of :class:`qilvo.Summary`, one for each article of ``bag``, in
     its order.
 
@@ -122,8 +122,8 @@ def _summarize_frame(frame: "pandas.DataFrame", text: str, title: Optional[str],
 
 
 def summarize_dataframe(ddf: "dask.dataframe.DataFrame", text: str = "text", title: Optional[str] = None, *,
-                        length: int = 200, explain: bool = False, encoding: str = "auto", errors: Errors = "raise",
-                        workers: int = 1) -> "dask.dataframe.DataFrame":
+                        length: int = qilvo.DEFAULT_LENGTH, explain: bool = False, encoding: str = "auto",
+                        errors: Errors = "raise", workers: int = 1) -> "dask.dataframe.DataFrame":
     """``ddf`` with each row's summary in new columns.
 
     Args:

@@ -226,5 +226,21 @@ TEST(ToJsonTest, ShapeAndEscaping) {
   }
 }
 
+// AppendJson writes the same object after what the buffer holds, with any
+// leading members first.
+TEST(ToJsonTest, AppendJsonPutsLeadingMembersFirst) {
+  const Summary s = *Summarize(kChinese, {.explain = true});
+  const std::string json = ToJson(s);
+  std::string out = "x\n";
+  AppendJson(out, s);
+  EXPECT_EQ(out, "x\n" + json);
+  out.clear();
+  AppendJson(out, s, R"("id":[1],"line":2)");
+  EXPECT_EQ(out, R"({"id":[1],"line":2,)" + json.substr(1));
+  out.clear();
+  AppendJson(out, Summary{}, R"("file":"a")");
+  EXPECT_EQ(out, R"({"file":"a","language":"none","summary":"","keyword_line":"","status_line":"","keywords":[]})");
+}
+
 }  // namespace
 }  // namespace qilvo

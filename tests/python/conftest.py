@@ -28,9 +28,10 @@ class Cli:
     def __init__(self, path: Path) -> None:
         self.path = path
 
-    def json_line(self, article: str, title: Optional[str], length: int, explain: bool) -> str:
-        """The line `--format json` prints for one article, given as a UTF-8 file."""
-        args = [str(self.path), "--format", "json", "--length", str(length)]
+    def json_line(self, article: str, title: Optional[str], length: Optional[int], explain: bool) -> str:
+        """The line `--format json` prints for one article, given as a UTF-8
+        file; no --length for None."""
+        args = [str(self.path), "--format", "json"] + ([] if length is None else ["--length", str(length)])
         if title is not None:
             args += ["--title", title]
         if explain:

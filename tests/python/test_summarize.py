@@ -32,6 +32,12 @@ def test_samples_match_cli_json(cli, name, length, explain):
     assert json.dumps(summary.to_dict()) == json.dumps(json.loads(expected))
 
 
+def test_default_length_is_the_clis(cli):
+    article, title = sample_pair("sample2")
+    assert qilvo.DEFAULT_LENGTH in qilvo.LENGTHS
+    assert qilvo.summarize(article, title).to_json() == cli.json_line(article, title, None, False)
+
+
 def test_generated_articles_match_cli_jsonl(cli):
     # Both languages, a few sentences to a long feature, every length, with
     # and without headline and explain, through one --jsonl batch.
@@ -82,7 +88,33 @@ def test_summary_is_immutable_hashable_and_pickles():
     with pytest.raises(dataclasses.FrozenInstanceError):
         s.sentences[0].picked = False
     assert hash(s) == hash(qilvo.summarize(*sample_pair("sample3"), explain=True))
-    assert pickle.loads(pickle.dumps(s)) == s
+    copy = pickle.loads(pickle.dumps(s))
+    assert copy == s and copy.to_json() == s.to_json()
+    assert copy._json is not None  # the run's own JSON travels with it
+    assert dataclasses.fields(s)[-1].name == "sentences" and len(dataclasses.astuple(s)) == 6
+
+
+# A Summary made by hand (or by dataclasses.replace) has no JSON from a run:
+# its JSON is written from its fields, byte for byte as the library writes it.
+
+@pytest.mark.parametrize("name", SAMPLE_NAMES)
+def test_summary_made_by_hand_writes_the_same_json(name):
+    for length in qilvo.LENGTHS:
+        for explain in (False, True):
+            s = qilvo.summarize(*sample_pair(name), length, explain)
+            by_hand = dataclasses.replace(s)
+            assert by_hand._json is None
+            assert by_hand.to_json() == s.to_json()
+            assert by_hand.to_dict() == s.to_dict()
+
+
+def test_summary_made_by_hand_escapes_and_numbers():
+    s = qilvo.Summary("english", 'a "quoted"\\ line\nand a tab\t\x01', "", "", (("bridge", 6), ("x", 7 / 3)))
+    assert s.to_json() == (
+        r'{"language":"english","summary":"a \"quoted\"\\ line\nand a tab\t\u0001","keyword_line":"",'
+        r'"status_line":"","keywords":[{"keyword":"bridge","weight":6},{"keyword":"x","weight":2.333333333333}]}')
+    assert qilvo.Summary("none", "", "", "", (("y", 1e15), ("z", float("nan")))).to_json().endswith(
+        '"keywords":[{"keyword":"y","weight":1e+15},{"keyword":"z","weight":null}]}')
 
 
 # --- Encodings --------------------------------------------------------------

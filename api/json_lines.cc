@@ -1,0 +1,103 @@
+// api/json_lines.cc: requests read with nlohmann::json, answers written with
+// Qilvo's writer.
+#include "api/json_lines.h"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "api/json_writer.h"
+#include "api/length_list.h"
+
+namespace qilvo::json_lines {
+namespace {
+
+using Json = nlohmann::json;
+
+// A JSON value as compact text, any invalid UTF-8 replaced.
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool ErrorLine(const std::optional<std::string>& id, std::size_t number, std::string_view message,
+               std::string& out) {
+  json::ObjectWriter o(out);
+  if (id) o.Raw("id", *id);
+  o.Number("line", static_cast<double>(number)).Raw("error", JsonString(message));
+  o.Close();
+  return false;
+}
+
+bool SummariseLine(std::string&& line, std::size_t number, const Defaults& defaults, std::string& out) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.find_first_not_of(" \t") == std::string::npos) return ErrorLine(std::nullopt, number, "empty line", out);
+  Request request = ParseRequest(line, defaults);
+  line = std::string();  // the request holds what is needed now
+  if (!request.ok()) return ErrorLine(request.id, number, request.error, out);
+
+  const Options options = request.options();
+  const Result<Summary> result = Summarize(std::move(request.text), options);
+  if (!result) return ErrorLine(request.id, number, result.error().message, out);
+  AppendJson(out, *result, request.id ? json::Member("id", *request.id) : std::string());
+  return true;
+}
+
+}  // namespace
+
+Request ParseRequest(std::string_view text, const Defaults& defaults) {
+  Request request;
+  request.length = defaults.length;
+  request.explain = defaults.explain;
+  const auto fail = [&request](std::string message) {
+    request.error = std::move(message);
+    return std::move(request);
+  };
+
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::exception& e) {
+    // nlohmann's messages: "[json.exception.parse_error.101] parse error at
+    // line 1, column 5: ...", "[json.exception.out_of_range.406] number
+    // overflow parsing '1e400'".
+    const std::string what = e.what();
+    const std::size_t at = what.find("] ");
+    return fail("bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2)));
+  }
+  if (!j.is_object()) return fail("not a JSON object");
+  if (const auto id = j.find("id"); id != j.end()) request.id = Dump(*id);
+
+  const auto article = j.find("text");
+  if (article == j.end()) return fail("missing \"text\"");
+  if (!article->is_string()) return fail("\"text\" is not a string");
+  if (const auto title = j.find("title"); title != j.end() && !title->is_null()) {
+    if (!title->is_string()) return fail("\"title\" is not a string");
+    request.title = std::move(title->get_ref<std::string&>());
+  }
+  if (const auto length = j.find("length"); length != j.end()) {
+    const bool offered = length->is_number_integer() && std::find(std::begin(kLengths), std::end(kLengths),
+                                                                  length->get<long long>()) != std::end(kLengths);
+    if (!offered) return fail("\"length\" is not one of " + LengthList());
+    request.length = length->get<int>();
+  }
+  if (const auto explain = j.find("explain"); explain != j.end()) {
+    if (!explain->is_boolean()) return fail("\"explain\" is not true or false");
+    request.explain = explain->get<bool>();
+  }
+  request.text = std::move(article->get_ref<std::string&>());
+  return request;
+}
+
+bool SummariseJsonLine(std::string&& line, std::size_t number, const Defaults& defaults, std::string& out) {
+  const std::size_t start = out.size();
+  try {
+    return SummariseLine(std::move(line), number, defaults, out);
+  } catch (const std::bad_alloc&) {
+    out.resize(start);
+    return ErrorLine(std::nullopt, number, "line too large for the memory available", out);
+  }
+}
+
+std::string JsonString(std::string_view text) { return Dump(Json(text)); }
+
+}  // namespace qilvo::json_lines

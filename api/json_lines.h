@@ -1,0 +1,76 @@
+// api/json_lines.h: one summary request as a JSON object, and one line of a
+// JSON-lines batch, as every front end reads and answers them.
+//
+// A request is an object {"text": ..., "title": ..., "length": ...,
+// "explain": ..., "id": ...}: "text" a string, required; "title" a string or
+// null; "length" one of kLengths; "explain" true or false; "id" any JSON
+// value, echoed. qilvo-cli --jsonl answers each line with SummariseJsonLine,
+// and the server's batch route answers each line of its body with the same
+// call, so both write the same bytes; the server's one-article route reads
+// its body with ParseRequest.
+//
+// Answers are one line of JSON without the line break: the summary's object
+// (as ToJson writes it) with "id" first when the line has one, or
+// {"id": ..., "line": N, "error": "..."} for a line that cannot run ("id"
+// only when the object got as far as having one). Messages, ids and any
+// text that may not be valid UTF-8 are written by nlohmann::json, each
+// invalid byte replaced by U+FFFD.
+//
+// Costs: nlohmann::json parses the whole line into a tree first (about as
+// much memory again as the line); the article is then moved out of it, and
+// handed to the run, which frees it once read in. Built as the static
+// library qilvo_json_lines over the public API; not part of libqilvo and not
+// installed. No state; any thread.
+#ifndef QILVO_API_JSON_LINES_H_
+#define QILVO_API_JSON_LINES_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qilvo/qilvo.h"
+
+namespace qilvo::json_lines {
+
+// What a request does not say: the front end's own settings.
+struct Defaults {
+  int length = Options{}.length;
+  bool explain = Options{}.explain;
+};
+
+// One request, read: the article and how to summarise it, or why it
+// cannot run.
+struct Request {
+  std::optional<std::string> id;  // "id" as compact JSON, when the object has one (even when it failed)
+  std::string error;              // why it cannot run; empty when it can
+  std::string text;               // the article, UTF-8
+  std::string title;              // the headline; "" for none
+  int length = Options{}.length;
+  bool explain = false;
+
+  bool ok() const { return error.empty(); }
+  // Options over this request's title: valid while the request lives.
+  Options options() const { return {.title = title, .length = length, .explain = explain}; }
+};
+
+// Reads one request object from `json`. Errors, in the order they are
+// looked for: "bad JSON: <parser's message>", "not a JSON object",
+// "missing \"text\"", "\"text\" is not a string", "\"title\" is not a
+// string", "\"length\" is not one of 200, 300, 400, 500", "\"explain\" is not
+// true or false". May throw std::bad_alloc.
+Request ParseRequest(std::string_view json, const Defaults& defaults);
+
+// Answers line `number` (counted from 1) of a batch, appending its output
+// line to `out`, and returns whether it ran (a text of neither language
+// runs). A trailing CR is dropped; a line of only spaces and tabs is an
+// "empty line". Never throws: running out of memory is the line's error.
+bool SummariseJsonLine(std::string&& line, std::size_t number, const Defaults& defaults, std::string& out);
+
+// `text` as a JSON string, each byte that is not valid UTF-8 replaced by
+// U+FFFD: for names and messages that come from outside.
+std::string JsonString(std::string_view text);
+
+}  // namespace qilvo::json_lines
+
+#endif  // QILVO_API_JSON_LINES_H_

@@ -1,0 +1,160 @@
+// api/json_writer.h: Qilvo's JSON writer, for the library's summaries and the
+// lines and bodies the front ends build around them.
+//
+// Writers append to the caller's string, so a front end writes a result
+// straight into its output buffer. Strings are taken as UTF-8 and written as
+// they are, with escapes only for '"', '\\' and the control characters below
+// 0x20 (\n, \r, \t, \b, \f by name, the others as \u00XX): the escaping
+// nlohmann::json's dump uses on valid UTF-8, so the two write the same bytes.
+// Text that may not be valid UTF-8 (file names, parser messages) goes
+// through nlohmann::json with replacement instead (api/json_lines.h). Numbers
+// are written as Qilvo's tables store them: whole numbers as integers, others
+// to 13 significant digits (a score of 7/3 reads 2.333333333333), NaN and the
+// infinities as null.
+//
+// Costs: one pass over each string, copying runs of plain bytes whole; no
+// allocation beyond the output's own growth. Header only, so the shared
+// library and the static front-end libraries each compile their own copy
+// (hidden, never exported). No state; any thread, one writer per output
+// string.
+#ifndef QILVO_API_JSON_WRITER_H_
+#define QILVO_API_JSON_WRITER_H_
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace qilvo::json {
+
+// Appends `s` as a JSON string, quotes included. Runs of bytes that need
+// no escape are copied whole.
+inline void AppendString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(s, run, s.size() - run);
+  out += '"';
+}
+
+// Appends `x`: below 1e15 a whole number as an integer, others to 13
+// significant digits; NaN and the infinities as null.
+inline void AppendNumber(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  char buf[40];
+  const std::to_chars_result r = x == std::floor(x) && std::fabs(x) < 1e15
+                                     ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x))
+                                     : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 13);
+  out.append(buf, r.ptr);
+}
+
+// One JSON object, written member by member into `out`; the writer puts
+// the braces and commas itself:
+//
+//   json::ObjectWriter o(out);
+//   o.String("keyword", "bridge").Number("weight", 6);
+//   o.Close();                                   // {"keyword":"bridge","weight":6}
+//
+// Keys are written as AppendString writes strings. Close once, last.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  ObjectWriter(const ObjectWriter&) = delete;
+  ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+  // Members written already, as JSON text ("\"id\":7,\"line\":2"); nothing
+  // when empty.
+  ObjectWriter& Members(std::string_view members) {
+    if (members.empty()) return *this;
+    Separate();
+    out_ += members;
+    return *this;
+  }
+  // A member whose value is JSON text written already.
+  ObjectWriter& Raw(std::string_view key, std::string_view value) {
+    Key(key);
+    out_ += value;
+    return *this;
+  }
+  ObjectWriter& String(std::string_view key, std::string_view value) {
+    Key(key);
+    AppendString(out_, value);
+    return *this;
+  }
+  ObjectWriter& Number(std::string_view key, double value) {
+    Key(key);
+    AppendNumber(out_, value);
+    return *this;
+  }
+  ObjectWriter& Bool(std::string_view key, bool value) {
+    Key(key);
+    out_ += value ? "true" : "false";
+    return *this;
+  }
+  // An array member: append_item(out, item) writes each item.
+  template <typename Items, typename AppendItem>
+  ObjectWriter& Array(std::string_view key, const Items& items, AppendItem&& append_item) {
+    Key(key);
+    out_ += '[';
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) out_ += ',';
+      first = false;
+      append_item(out_, item);
+    }
+    out_ += ']';
+    return *this;
+  }
+  void Close() { out_ += '}'; }
+
+ private:
+  void Separate() {
+    if (!empty_) out_ += ',';
+    empty_ = false;
+  }
+  void Key(std::string_view key) {
+    Separate();
+    AppendString(out_, key);
+    out_ += ':';
+  }
+
+  std::string& out_;
+  bool empty_ = true;
+};
+
+// `"key":value` as member text, for ObjectWriter::Members and AppendJson's
+// leading members; `value` is JSON text written already.
+inline std::string Member(std::string_view key, std::string_view value) {
+  std::string out;
+  out.reserve(key.size() + value.size() + 3);
+  AppendString(out, key);
+  out += ':';
+  out += value;
+  return out;
+}
+
+}  // namespace qilvo::json
+
+#endif  // QILVO_API_JSON_WRITER_H_

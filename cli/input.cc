@@ -1,0 +1,115 @@
+// cli/input.cc: reading files and standard input, and the hints for what
+// cannot be read.
+#include "cli/input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <istream>
+
+namespace qilvo::cli {
+namespace {
+
+constexpr std::string_view kStandardInput = "standard input";
+
+}  // namespace
+
+std::optional<Failure> ReadFile(const std::string& path, std::string* bytes) {
+  const auto fail = [&path](int error) {
+    switch (error) {
+      case ENOENT:
+        return Failure{path, "no such file", "check the name and folder"};
+      case EISDIR:
+        return Failure{path, "is a directory", "give the article's file, or - for standard input"};
+      case EACCES:
+        return Failure{path, "permission denied", "check the file's permissions"};
+      default:
+        return Failure{path, std::string("cannot read: ") + std::strerror(error), "check the file"};
+    }
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return fail(error);
+  }
+  if (S_ISREG(st.st_mode)) bytes->reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes->append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      bytes->clear();
+      return fail(error);
+    }
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<Failure> ReadStream(std::istream& in, std::string* bytes) {
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes->append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return Failure{std::string(kStandardInput), "cannot read", "check the pipe or redirection"};
+  return std::nullopt;
+}
+
+std::string SourceName(const std::string& path) { return path == "-" ? std::string(kStandardInput) : path; }
+
+std::optional<Failure> Load(const std::string& path, Encoding encoding, std::istream& in, std::string* utf8) {
+  std::string bytes;
+  if (std::optional<Failure> f = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes)) return f;
+  Result<std::string> text = DecodeText(bytes, encoding);
+  bytes = std::string();
+  if (text) {
+    *utf8 = std::move(*text);
+    return std::nullopt;
+  }
+  const Error& e = text.error();
+  std::string hint;
+  switch (e.kind) {
+    case Error::Kind::kInvalidUtf8:
+      hint = encoding == Encoding::kUtf8
+                 ? std::string("if the ") + (path == "-" ? "text" : "file") + " is GBK, try --encoding gbk"
+                 : "check the file";
+      break;
+    case Error::Kind::kNulByte:
+      hint = "this looks like binary data, not text";
+      break;
+    case Error::Kind::kNotText:
+      hint = "is it text? name its encoding with --encoding";
+      break;
+    default:
+      break;
+  }
+  return Failure{SourceName(path), e.message, hint};
+}
+
+std::optional<Failure> LoadTitle(const CliOptions& o, Encoding encoding, std::istream& in, std::string* title) {
+  if (!o.title_file.empty()) {
+    if (o.title_file == "-" && o.files.front() == "-") {
+      return Failure{"--title-file -", "standard input is already the article", "give the article as FILE"};
+    }
+    return Load(o.title_file, encoding, in, title);
+  }
+  const Result<std::string> checked = DecodeText(o.title, Encoding::kUtf8);
+  if (!checked) {
+    return Failure{"--title", checked.error().message, "--title is always UTF-8; for a GBK headline use --title-file"};
+  }
+  *title = *checked;
+  return std::nullopt;
+}
+
+}  // namespace qilvo::cli

@@ -1,0 +1,39 @@
+// cli/input.h: qilvo-cli's input: files and standard input, read whole and
+// decoded into UTF-8.
+//
+// A file or stream is read into memory at once (a regular file's size is
+// reserved first), then decoded with DecodeText: for a moment the bytes and
+// the text are both held, about twice the file. Every failure is a Failure
+// naming the file, or "standard input", with a hint; nothing is written
+// here. No state; any thread (standard input by one thread at a time).
+#ifndef QILVO_CLI_INPUT_H_
+#define QILVO_CLI_INPUT_H_
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "qilvo/qilvo.h"
+
+namespace qilvo::cli {
+
+// Reads the whole file at `path` into *bytes; on failure *bytes is empty.
+std::optional<Failure> ReadFile(const std::string& path, std::string* bytes);
+
+// Reads all of `in` into *bytes.
+std::optional<Failure> ReadStream(std::istream& in, std::string* bytes);
+
+// How messages name `path`: "standard input" for "-".
+std::string SourceName(const std::string& path);
+
+// Reads a file, or standard input for "-", and decodes it into UTF-8.
+std::optional<Failure> Load(const std::string& path, Encoding encoding, std::istream& in, std::string* utf8);
+
+// The headline as UTF-8: --title as it is, or --title-file decoded.
+std::optional<Failure> LoadTitle(const CliOptions& o, Encoding encoding, std::istream& in, std::string* title);
+
+}  // namespace qilvo::cli
+
+#endif  // QILVO_CLI_INPUT_H_
