@@ -1,9 +1,6 @@
 // server/batch.cc: cutting, summarising and ordering a batch's lines.
 #include "server/batch.h"
 
-#include <nlohmann/json.hpp>
-
-#include "server/json_request.h"
 
 namespace qilvo::server {
 
@@ -50,26 +47,29 @@ std::size_t InOrder::Release(std::string* out) {
 
 std::string TooLongLine(std::size_t number, std::size_t max_line) {
   return "{\"line\":" + std::to_string(number) + ",\"error\":" +
-         nlohmann::json("line longer than the server's limit of " + std::to_string(max_line) + " bytes").dump() + "}";
+         json_lines::JsonString("line longer than the server's limit of " + std::to_string(max_line) + " bytes") +
+         "}";
 }
 
-std::string SummariseBatchLine(BatchLine&& line, std::size_t max_line, int length, bool explain, Metrics* metrics) {
+std::string SummariseBatchLine(BatchLine&& line, std::size_t max_line, const json_lines::Defaults& defaults,
+                               Metrics* metrics) {
   if (line.too_long) return TooLongLine(line.number, max_line);
   const std::size_t bytes = line.text.size();
-  bool failed = false;
-  std::string out = SummariseJsonLine(std::move(line.text), line.number, length, explain, &failed);
-  if (!failed && metrics != nullptr) metrics->AddArticle(bytes);
+  std::string out;
+  const bool ran = json_lines::SummariseJsonLine(std::move(line.text), line.number, defaults, out);
+  if (ran && metrics != nullptr) metrics->AddArticle(bytes);
   return out;
 }
 
-std::string SummariseBatch(std::string_view body, std::size_t max_line, int length, bool explain, Metrics* metrics) {
+std::string SummariseBatch(std::string_view body, std::size_t max_line, const json_lines::Defaults& defaults,
+                           Metrics* metrics) {
   LineSplitter splitter(max_line);
   std::vector<BatchLine> lines;
   splitter.Feed(body, &lines);
   splitter.Finish(&lines);
   std::string out;
   for (BatchLine& line : lines) {
-    out += SummariseBatchLine(std::move(line), max_line, length, explain, metrics);
+    out += SummariseBatchLine(std::move(line), max_line, defaults, metrics);
     out += '\n';
   }
   return out;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/json_lines.h"
 #include "server/metrics.h"
 
 namespace qilvo::server {
@@ -70,13 +71,16 @@ class InOrder {
 // The output line for a line over the cap of `max_line` bytes.
 std::string TooLongLine(std::size_t number, std::size_t max_line);
 
-// One line's output: TooLongLine, or the JSON-lines handler's. `length`
-// and `explain` are the defaults for lines that do not say. A line
-// summarised counts in `metrics` (when not null) with its bytes.
-std::string SummariseBatchLine(BatchLine&& line, std::size_t max_line, int length, bool explain, Metrics* metrics);
+// One line's output: TooLongLine, or what qilvo-cli --jsonl writes for it
+// (api/json_lines.h). `defaults` are the length and explain for lines that
+// do not say. A line that ran counts in `metrics` (when not null) with its
+// bytes.
+std::string SummariseBatchLine(BatchLine&& line, std::size_t max_line, const json_lines::Defaults& defaults,
+                               Metrics* metrics);
 
 // A whole batch body's output, every line with its "\n".
-std::string SummariseBatch(std::string_view body, std::size_t max_line, int length, bool explain, Metrics* metrics);
+std::string SummariseBatch(std::string_view body, std::size_t max_line, const json_lines::Defaults& defaults,
+                           Metrics* metrics);
 
 }  // namespace qilvo::server
 

@@ -318,12 +318,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Enqueue(BatchLine&& line) {
     BatchExchange& b = *batch_;
     const std::size_t max_line = shared_.options.max_body;
-    const int length = admission_.length;
-    const bool explain = admission_.explain;
-    b.waiting.push_back([self = shared_from_this(), line = std::move(line), max_line, length, explain]() mutable {
+    const json_lines::Defaults defaults{admission_.length, admission_.explain};
+    b.waiting.push_back([self = shared_from_this(), line = std::move(line), max_line, defaults]() mutable {
       if (self->shared_.abandoned.load()) return;
       const std::size_t number = line.number;
-      std::string out = SummariseBatchLine(std::move(line), max_line, length, explain, &self->shared_.metrics);
+      std::string out = SummariseBatchLine(std::move(line), max_line, defaults, &self->shared_.metrics);
       net::post(self->stream_.get_executor(), [self, number, out = std::move(out)]() mutable {
         self->OnBatchLine(number, std::move(out));
       });

@@ -11,9 +11,9 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "api/json_lines.h"
 #include "server/batch.h"
 #include "server/embedded.h"
-#include "server/json_request.h"
 #include "server/page.h"
 #include "server/request_head.h"
 
@@ -194,19 +194,24 @@ Response Summarise(BodyForm form, Encoding encoding, const std::string& query_ti
   Options options{.title = query_title, .length = length, .explain = explain};
   const std::size_t body_size = body.size();
   if (form == BodyForm::kJson) {
-    std::variant<ArticleRequest, Problem> request = ParseArticleRequest(body);
-    if (Problem* p = std::get_if<Problem>(&request)) {
-      // JSON is UTF-8: a body that is not says so, with the byte to blame.
-      if (p->kind == ErrorKind::kBadJson) {
+    json_lines::Request request = json_lines::ParseRequest(body, {});
+    switch (request.fault) {
+      case json_lines::Fault::kNone:
+        break;
+      case json_lines::Fault::kBadJson: {
+        // JSON is UTF-8: a body that is not says so, with the byte to blame.
         const Result<std::string> utf8 = DecodeText(body, Encoding::kUtf8);
         if (!utf8) return ErrorResponse(FromApiError(utf8.error()), version);
+        return ErrorResponse({ErrorKind::kBadJson, request.error}, version);
       }
-      return ErrorResponse(*p, version);
+      case json_lines::Fault::kBadField:
+        return ErrorResponse({ErrorKind::kBadField, request.error}, version);
+      case json_lines::Fault::kBadLength:
+        return ErrorResponse({ErrorKind::kInvalidLength, request.error}, version);
     }
-    ArticleRequest& r = std::get<ArticleRequest>(request);
-    text = std::move(r.text);
-    json_title = std::move(r.title);
-    options = {.title = json_title, .length = r.length, .explain = r.explain};
+    text = std::move(request.text);
+    json_title = std::move(request.title);
+    options = {.title = json_title, .length = request.length, .explain = request.explain};
   } else {
     Result<std::string> decoded = DecodeText(body, encoding);
     if (!decoded) return ErrorResponse(FromApiError(decoded.error()), version);
@@ -343,7 +348,7 @@ std::variant<Response, Job> Answer(const Admission& a, Request&& request, const 
     case Route::kBatch:
       return Job([a, version, max = context.max_body, metrics, body = std::move(request.body())]() mutable noexcept {
         return Guarded(version, [&] {
-          return Reply(kJsonLinesType, SummariseBatch(body, max, a.length, a.explain, metrics), version);
+          return Reply(kJsonLinesType, SummariseBatch(body, max, {a.length, a.explain}, metrics), version);
         });
       });
   }

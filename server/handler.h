@@ -76,7 +76,7 @@ struct Admission {
   // From the query: a raw article's headline; the length and explain of a
   // raw article, or the defaults of a batch's lines.
   std::string title;
-  int length = Options{}.length;
+  int length = kDefaultLength;
   bool explain = false;
   bool head_only = false;            // HEAD: the GET response without its body
 };

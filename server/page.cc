@@ -18,7 +18,7 @@ std::string LengthOptions() {
   std::string out;
   for (const engine::LengthEntry& entry : engine::kLengthEntries) {
     out += "<option value=\"" + std::to_string(entry.characters) + "\"";
-    if (entry.characters == Options{}.length) out += " selected";
+    if (entry.characters == kDefaultLength) out += " selected";
     out += ">";
     for (const char c : entry.label) {  // "<200字 英文x2"
       if (c == '<') {

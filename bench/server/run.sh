@@ -2,8 +2,8 @@
 # qilvo-server under load, on this machine only (127.0.0.1). Builds nothing:
 # give it a Release build that has qilvo-server and qilvo-cli.
 #
-#   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQILVO_BUILD_APP=OFF
-#   cmake --build build-bench --target qilvo-server qilvo-cli
+#   cmake --preset release
+#   cmake --build --preset release --target qilvo-server qilvo-cli
 #   bench/server/run.sh [BUILD_DIR] [SECONDS]
 #
 # Cases, each on a freshly started server (--port 0, its defaults otherwise),

@@ -55,7 +55,7 @@ TEST(LineSplitterTest, ALineOverTheCapIsDroppedNotKept) {
     EXPECT_TRUE(lines[2].too_long);
     EXPECT_TRUE(lines[2].text.empty());
   }
-  EXPECT_EQ(SummariseBatch("{\"text\": \"the end of it all\"}\n", 8, 200, false, nullptr),
+  EXPECT_EQ(SummariseBatch("{\"text\": \"the end of it all\"}\n", 8, {}, nullptr),
             "{\"line\":1,\"error\":\"line longer than the server's limit of 8 bytes\"}\n");
 }
 
