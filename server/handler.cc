@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/json_lines.h"
+#include "api/length_list.h"
 #include "server/batch.h"
 #include "server/embedded.h"
 #include "server/page.h"
@@ -87,13 +88,6 @@ bool IsChunked(const RequestHead& head) {
   return chunked;  // the last coding
 }
 
-// The library's verdict on a length: none when it is one Qilvo offers.
-std::optional<Problem> LengthProblem(int length) {
-  const Result<Summary> r = Summarize(std::string_view(), {.length = length});
-  if (r) return std::nullopt;
-  return FromApiError(r.error());
-}
-
 // Reads the query parameters a route takes into `a`: "title", "length" and
 // "explain" as `allowed` says.
 std::optional<Problem> ReadQuery(std::string_view query, bool title_allowed, bool length_allowed, Admission& a) {
@@ -110,7 +104,9 @@ std::optional<Problem> ReadQuery(std::string_view query, bool title_allowed, boo
       if (p.value.empty() || r.ec != std::errc() || r.ptr != end) {
         return Problem{ErrorKind::kBadField, "length=" + p.value + " is not a whole number"};
       }
-      if (std::optional<Problem> problem = LengthProblem(length)) return problem;
+      if (std::find(std::begin(kLengths), std::end(kLengths), length) == std::end(kLengths)) {
+        return Problem{ErrorKind::kInvalidLength, "length=" + p.value + " is not one of " + LengthList()};
+      }
       a.length = length;
     } else if (p.name == "explain" && length_allowed) {
       if (p.value == "true" || p.value == "1" || p.value.empty()) {

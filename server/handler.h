@@ -15,9 +15,9 @@
 //
 // Every response has its Content-Type and Content-Length. Nothing here
 // throws, and no request yields a 5xx but 503 (a full queue, or a library
-// that is not installed whole). Keep-alive and the HTTP version are left to
-// the caller. Functions are pure but for the article counters in Metrics;
-// any thread.
+// that is not installed whole). A response has the request's HTTP version;
+// keep-alive is left to the caller. Functions are pure but for the article
+// counters in Metrics; any thread.
 #ifndef QILVO_SERVER_HANDLER_H_
 #define QILVO_SERVER_HANDLER_H_
 
