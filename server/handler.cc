@@ -217,7 +217,10 @@ Response Summarise(BodyForm form, Encoding encoding, const std::string& query_ti
   const Result<Summary> summary = Summarize(std::move(text), options);
   if (!summary) return ErrorResponse(FromApiError(summary.error()), version);
   if (metrics != nullptr) metrics->AddArticle(body_size);
-  return Reply(kJsonType, ToJson(*summary) + "\n", version);
+  std::string json;
+  AppendJson(json, *summary);
+  json += '\n';  // as qilvo-cli --format json ends it
+  return Reply(kJsonType, std::move(json), version);
 }
 
 Response Decode(Encoding encoding, std::string&& body, unsigned version) {
