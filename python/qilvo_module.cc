@@ -261,6 +261,55 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
   return out;
 }
 
+// ---------------------------------------------------------------------------
+// A Summary made in Python (by hand, or by dataclasses.replace) has no JSON
+// of a run: it is written from its fields, by the same writer.
+
+qilvo::Language LanguageFromName(const std::string& name) {
+  if (name == "chinese") return qilvo::Language::kChinese;
+  if (name == "english") return qilvo::Language::kEnglish;
+  if (name == "none") return qilvo::Language::kNone;
+  throw py::value_error("language must be chinese, english or none, not '" + name + "'");
+}
+
+qilvo::Sentence SentenceFromPython(const py::handle& item) {
+  const py::sequence f = py::reinterpret_borrow<py::sequence>(item);
+  qilvo::Sentence s;
+  s.ordinal = f[0].cast<int>();
+  s.text = f[1].cast<std::string>();
+  s.score = f[2].cast<double>();
+  s.rank_key = f[3].cast<int>();
+  s.rank = f[4].cast<int>();
+  for (const py::handle k : f[5]) s.keywords.push_back(k.cast<std::string>());
+  s.divisor = f[6].cast<double>();
+  for (const py::handle p : f[7]) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(p);
+    s.penalties.push_back({pair[0].cast<std::string>(), pair[1].cast<double>()});
+  }
+  s.picked = f[8].cast<bool>();
+  s.reason = f[9].cast<std::string>();
+  return s;
+}
+
+// The one line qilvo-cli --format json would print for these fields.
+std::string FieldsToJson(const py::sequence& fields) {
+  qilvo::Summary s;
+  s.language = LanguageFromName(fields[0].cast<std::string>());
+  s.summary = fields[1].cast<std::string>();
+  s.keyword_line = fields[2].cast<std::string>();
+  s.status_line = fields[3].cast<std::string>();
+  for (const py::handle k : fields[4]) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(k);
+    s.keywords.push_back({pair[0].cast<std::string>(), pair[1].cast<double>()});
+  }
+  const py::object sentences = fields[5];
+  if (!sentences.is_none()) {
+    s.sentences.emplace();
+    for (const py::handle item : sentences) s.sentences->push_back(SentenceFromPython(item));
+  }
+  return qilvo::ToJson(s);
+}
+
 // Seconds spent inside `repeat` calls of Summarize on one UTF-8 article,
 // timed in C++: what a call costs without Python, for the benchmark of the
 // call overhead.
@@ -287,6 +336,7 @@ PYBIND11_MODULE(_qilvo, m) {
         py::arg("encoding"));
   m.def("summarize_many", &SummarizeMany, py::arg("articles"), py::arg("titles"), py::arg("length"),
         py::arg("explain"), py::arg("encoding"), py::arg("workers"));
+  m.def("fields_to_json", &FieldsToJson, py::arg("fields"));
   m.def("_time_summarize", &TimeSummarize, py::arg("article"), py::arg("title"), py::arg("length"),
         py::arg("explain"), py::arg("repeat"));
 }

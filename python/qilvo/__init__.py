@@ -22,7 +22,6 @@ on a cluster, see :mod:`qilvo.dask`.
 from __future__ import annotations
 
 import json
-import math
 import os
 from dataclasses import dataclass
 from typing import Any, ClassVar, Dict, Iterable, List, Literal, Optional, Tuple, Union, overload
@@ -151,14 +150,21 @@ class Summary:
     # the run made it (and kept through pickling, which copies the instance's
     # attributes). Not a dataclass field, so repr, ==, hash, asdict and
     # astuple know nothing of it. None for a Summary made by hand or by
-    # dataclasses.replace: its JSON is written from its fields.
+    # dataclasses.replace: its JSON is written from its fields, by the same
+    # writer in the native module.
     _json: ClassVar[Optional[str]] = None
 
     def to_json(self) -> str:
         """The one line ``qilvo-cli --format json`` prints for this run."""
         if self._json is not None:
             return self._json
-        return _json_of(self)
+        sentences = None
+        if self.sentences is not None:
+            sentences = tuple(
+                (s.ordinal, s.text, s.score, s.rank_key, s.rank, s.keywords, s.divisor, s.penalties, s.picked,
+                 s.reason) for s in self.sentences)
+        return _qilvo.fields_to_json((self.language, self.summary, self.keyword_line, self.status_line,
+                                      self.keywords, sentences))
 
     def to_dict(self) -> Dict[str, Any]:
         """The JSON object ``qilvo-cli --format json`` prints, as a new dict:
@@ -166,51 +172,6 @@ class Summary:
         ``keywords`` (``{"keyword", "weight"}`` each), and with explain
         ``sentences``. Whole numbers are ints, as the CLI writes them."""
         return json.loads(self.to_json())
-
-
-def _json_number(x: float) -> str:
-    # As the library writes numbers: below 1e15 a whole number as an integer,
-    # others to 13 significant digits, NaN and the infinities as null.
-    x = float(x)
-    if not math.isfinite(x):
-        return "null"
-    if x == math.floor(x) and abs(x) < 1e15:
-        return str(int(x))
-    return format(x, ".13g")
-
-
-def _json_object(members: Iterable[Tuple[str, str]]) -> str:
-    return "{" + ",".join(f"{json.dumps(key)}:{value}" for key, value in members) + "}"
-
-
-def _json_of(s: Summary) -> str:
-    """A Summary's JSON written from its fields, byte for byte as the
-    library writes it (json.dumps escapes strings as the library does)."""
-    def text(value: str) -> str:
-        return json.dumps(value, ensure_ascii=False)
-
-    def array(items: Iterable[str]) -> str:
-        return "[" + ",".join(items) + "]"
-
-    members = [("language", text(s.language)), ("summary", text(s.summary)),
-               ("keyword_line", text(s.keyword_line)), ("status_line", text(s.status_line)),
-               ("keywords", array(_json_object([("keyword", text(k)), ("weight", _json_number(w))])
-                                  for k, w in s.keywords))]
-    if s.sentences is not None:
-        sentences = []
-        for x in s.sentences:
-            sentence = [("ordinal", _json_number(x.ordinal)), ("text", text(x.text)),
-                        ("score", _json_number(x.score)), ("rank_key", _json_number(x.rank_key)),
-                        ("rank", _json_number(x.rank)), ("keywords", array(text(k) for k in x.keywords)),
-                        ("divisor", _json_number(x.divisor)),
-                        ("penalties", array(_json_object([("reason", text(r)), ("divisor", _json_number(d))])
-                                            for r, d in x.penalties)),
-                        ("picked", "true" if x.picked else "false")]
-            if not x.picked:
-                sentence.append(("reason", text(x.reason)))
-            sentences.append(_json_object(sentence))
-        members.append(("sentences", array(sentences)))
-    return _json_object(members)
 
 
 def _summary(fields: Tuple[Any, ...]) -> Summary:
