@@ -110,8 +110,11 @@ def test_a_full_queue_is_a_quick_503():
         for conn in conns:
             conn.send(build_request("POST", "/v1/summarize", big, {"Content-Type": "text/plain"}))
         answers = [conn.read_response() for conn in conns]
+        # One worker and room for one more: the first is always taken, and
+        # of six at once some are refused (how many depends on when the
+        # worker picks up the first).
         refused = [r for r in answers if r.status == 503]
-        assert refused and len(refused) <= 4, [r.status for r in answers]
+        assert refused and len(refused) < len(answers), [r.status for r in answers]
         assert all(r.error_kind() == "overloaded" and r.headers["retry-after"] == "1" for r in refused)
         assert all(r.status == 200 for r in answers if r.status != 503)
         assert s.metric("qilvo_http_requests_refused_total") == len(refused)
