@@ -22,7 +22,9 @@ root="$work/root"
 mirror=http://deb.debian.org/debian
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)  # Debian's multiarch directory
 
+server=""  # qilvo-server's pid while it runs in the root
 cleanup() {
+  if [[ -n "$server" ]]; then kill "$server" 2>/dev/null || true; fi
   for m in "$root/proc" "$root/dev/pts" "$root/dev"; do
     if mountpoint -q "$m" 2>/dev/null; then umount -l "$m"; fi
   done
@@ -200,7 +202,10 @@ if [[ " ${packages[*]} " == *" qilvo-server "* ]]; then
     fail "systemd-analyze verify: $verify"
   [[ -z "$verify" ]] || fail "systemd-analyze verify: $verify"
   echo "qilvo-server.service: systemd-analyze verify finds nothing to say"
-  in_root qilvo-server --port 0 > "$root/tmp/server.out" 2> "$root/tmp/server.err" &
+  # Not through in_root: a function in the background is a subshell, and $!
+  # must be the server itself (chroot and env exec into it).
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    qilvo-server --port 0 > "$root/tmp/server.out" 2> "$root/tmp/server.err" &
   server=$!
   url=""
   for _ in $(seq 100); do
@@ -212,6 +217,7 @@ if [[ " ${packages[*]} " == *" qilvo-server "* ]]; then
   health=$(curl -sS --max-time 10 "${url}healthz") || { kill "$server"; fail "no answer from ${url}healthz"; }
   kill -TERM "$server"
   wait "$server" || fail "qilvo-server ended with code $? after SIGTERM"
+  server=""
   [[ "$health" == "{\"status\":\"ok\",\"version\":\"$version\"}" ]] || fail "/healthz said: $health"
   echo "qilvo-server: $url answered /healthz with $health, and stopped on SIGTERM"
 fi
