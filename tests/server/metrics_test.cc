@@ -3,13 +3,44 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace qilvo::server {
 namespace {
 
 constexpr std::string_view kRoutes[] = {"/a", "/b"};
+
+bool IsName(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string_view::npos;
+}
+
+// A sample line: name, then optionally {label="value",...}, a space, a number.
+bool IsSample(std::string_view line) {
+  const std::size_t space = line.rfind(' ');
+  if (space == std::string_view::npos) return false;
+  const std::string value(line.substr(space + 1));
+  char* end = nullptr;
+  std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0') return false;
+  std::string_view head = line.substr(0, space);
+  const std::size_t brace = head.find('{');
+  if (brace == std::string_view::npos) return IsName(head);
+  if (!IsName(head.substr(0, brace)) || head.back() != '}') return false;
+  std::string_view labels = head.substr(brace + 1, head.size() - brace - 2);
+  while (!labels.empty()) {  // name="value", comma between
+    const std::size_t eq = labels.find("=\"");
+    const std::size_t close = eq == std::string_view::npos ? eq : labels.find('"', eq + 2);
+    if (close == std::string_view::npos || !IsName(labels.substr(0, eq))) return false;
+    labels.remove_prefix(close + 1);
+    if (!labels.empty()) {
+      if (labels.front() != ',') return false;
+      labels.remove_prefix(1);
+    }
+  }
+  return true;
+}
 
 TEST(MetricsTest, CountsInTheExpositionFormat) {
   Metrics m(kRoutes);
@@ -43,7 +74,6 @@ TEST(MetricsTest, CountsInTheExpositionFormat) {
     EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
   }
   // Every line is a comment or a sample, and every family has its HELP and TYPE.
-  const std::regex sample(R"([a-z_]+(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})? [0-9.e+-]+)");
   std::istringstream lines(text);
   std::string line, family;
   while (std::getline(lines, line)) {
@@ -52,7 +82,7 @@ TEST(MetricsTest, CountsInTheExpositionFormat) {
     } else if (line.starts_with("# TYPE ")) {
       EXPECT_TRUE(line.starts_with("# TYPE " + family + " ")) << line;
     } else {
-      EXPECT_TRUE(std::regex_match(line, sample)) << line;
+      EXPECT_TRUE(IsSample(line)) << line;
       EXPECT_TRUE(line.starts_with(family)) << line;
     }
   }
