@@ -73,7 +73,9 @@ server_us=$(awk -v t="$((after - before))" -v k="$tick" -v n="$requests" 'BEGIN 
 stop_server
 # The same articles through the library alone, one thread: what a request
 # costs beyond that is the server's.
-/usr/bin/time -f "%U %S" -o "$work/cli.cpu" "$cli" --jsonl -j1 < "$work/batch.jsonl" > /dev/null
+# The file is named rather than piped in: qilvo-cli reads standard input
+# through C stdio a character at a time, which costs it about as much again.
+/usr/bin/time -f "%U %S" -o "$work/cli.cpu" "$cli" --jsonl -j1 "$work/batch.jsonl" > /dev/null
 cli_us=$(awk -v n="$(wc -l < "$work/batch.jsonl")" '{printf "%.0f", 1e6 * ($1 + $2) / n}' "$work/cli.cpu")
 echo "CPU per article: server ${server_us} us; qilvo-cli --jsonl -j1 ${cli_us} us (the library and the JSON);" \
      "the server's own: $((server_us - cli_us)) us"
@@ -96,7 +98,7 @@ curl -sS --fail -H 'Content-Type: application/x-ndjson' --data-binary @"$work/ba
 t1=$(date +%s.%N)
 server_rss=$(peak_rss_mb)
 stop_server
-/usr/bin/time -f "%M" -o "$work/cli.rss" "$cli" --jsonl -j2 < "$work/batch.jsonl" > "$work/cli.out"
+/usr/bin/time -f "%M" -o "$work/cli.rss" "$cli" --jsonl -j2 "$work/batch.jsonl" > "$work/cli.out"
 t2=$(date +%s.%N)
 cmp -s "$work/batch.out" "$work/cli.out" || { echo "run.sh: the batch route and qilvo-cli --jsonl differ"; exit 1; }
 awk -v n="$(wc -l < "$work/batch.jsonl")" -v a="$t0" -v b="$t1" -v c="$t2" -v srss="$server_rss" \
