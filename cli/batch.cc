@@ -15,6 +15,7 @@
 #include "cli/input.h"
 #include "cli/messages.h"
 #include "cli/ordered.h"
+#include "cli/output.h"
 
 namespace qilvo::cli {
 namespace {
@@ -88,13 +89,15 @@ std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding
 }  // namespace
 
 int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
-  const auto emit = [&out](const std::string& line) {
-    out << line << '\n';
-    return static_cast<bool>(out);
-  };
+  // A line that cannot be written stops the batch: the items after it
+  // would be worked on for nothing.
+  Output output(out);
+  const auto emit = [&output](const std::string& line) { return output.Write(line) && output.Write("\n"); };
   const std::optional<BatchCounts> counts =
       o.jsonl ? SummariseJsonLines(o, in, emit, err) : SummariseFiles(o, encoding, in, emit, err);
   if (!counts) return kExitUsage;
+  // Results that were never written are the one thing said.
+  if (const int code = output.Finish(err, kExitSummarised); code != kExitSummarised) return code;
   if (counts->failed > 0) {
     WriteLine(err, std::to_string(counts->failed) + " of " + std::to_string(counts->items) +
                        (o.jsonl ? " lines" : " files") + " failed (see their \"error\")");

@@ -69,10 +69,7 @@ BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
     ++written;
     ++counts.items;
     if (result.failed) ++counts.failed;
-    if (!emit(result.line)) {
-      counts.output_closed = true;
-      break;
-    }
+    if (!emit(result.line)) break;
   }
   return counts;
 }

@@ -4,8 +4,8 @@
 // edition both ways (GB18030-2005 in Debian 12's ICU 72), which gives every
 // Unicode scalar value a code and reads every valid GB18030 sequence back to
 // the value it came from. This file adds what the mapping does not give: a
-// UTF-8 check that names the first bad byte, the NUL rule, the byte-order
-// mark, the line-break rules, and a replacement character for each byte of
+// UTF-8 check that names the first bad byte, the NUL rule, the line-break
+// rules, and a replacement character for each byte of
 // engine text that does not start a valid sequence, so that showing a text
 // can never fail and never swallows the bytes after a bad one.
 #include "engine/encoding/encoding.h"
@@ -23,7 +23,6 @@
 namespace qilvo::engine {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";         // U+FFFD
 
 BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
@@ -33,42 +32,38 @@ BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
   return e;
 }
 
-// Checks that `s` is well-formed UTF-8 without a NUL byte. Offsets in the
-// error are those of `s` plus `base`. An ill-formed sequence is reported at
-// its first byte: a stray continuation byte, a lead byte that cannot start a
-// sequence (C0, C1, F5-FF), a sequence cut short by a wrong byte or by the
-// end of the text, an overlong form, a surrogate, or a value above U+10FFFF.
 // Bytes from `i` on, in steps of sixteen, before the first chunk that holds
-// one of `a`, `b` (or, with `high`, a byte of 0x80 or more): what a scan
-// for those may skip.
-std::size_t PlainRun(std::string_view s, std::size_t i, char a, char b, bool high) {
+// a NUL or a byte of 0x80 or more: what a scan for those may skip.
+std::size_t PlainRun(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-  const __m128i high_bits = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
   while (i + 16 <= s.size()) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i hit =
-        _mm_or_si128(_mm_and_si128(v, high_bits), _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-    if (_mm_movemask_epi8(hit) != 0) break;
+    if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))) != 0) break;
     i += 16;
   }
 #endif
   return i;
 }
 
-BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
+// Checks that `s` is well-formed UTF-8 without a NUL byte. An ill-formed
+// sequence is reported at its first byte: a stray continuation byte, a lead
+// byte that cannot start a sequence (C0, C1, F5-FF), a sequence cut short by
+// a wrong byte or by the end of the text, an overlong form, a surrogate, or
+// a value above U+10FFFF.
+BoundaryError FirstBadUtf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    i = PlainRun(s, i, '\0', '\0', true);
+    i = PlainRun(s, i);
     if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      if (c == 0) return ErrorAt(BoundaryError::Kind::kNulByte, base + i);
+      if (c == 0) return ErrorAt(BoundaryError::Kind::kNulByte, i);
       ++i;
       continue;
     }
-    const BoundaryError bad = ErrorAt(BoundaryError::Kind::kInvalidUtf8, base + i);
+    const BoundaryError bad = ErrorAt(BoundaryError::Kind::kInvalidUtf8, i);
     uint32_t cp;
     std::size_t len;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -97,41 +92,6 @@ BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
   return BoundaryError{};
 }
 
-// Makes every line break CR LF: a lone LF gains a CR before it, a lone CR an
-// LF after it. The breaks are counted first, so a text that has CR LF
-// throughout is left as it is.
-void MakeBreaksCrLf(std::string& s) {
-  const std::size_t n = s.size();
-  std::size_t extra = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    i = PlainRun(s, i, '\r', '\n', false);
-    if (i >= n) break;
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) ++extra;
-    if (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n')) ++extra;
-  }
-  if (extra == 0) return;
-  // A new text: the old one is read once, its stretches without a line
-  // break copied whole.
-  std::string out;
-  out.reserve(n + extra);
-  std::size_t copied = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    i = PlainRun(s, i, '\r', '\n', false);
-    if (i >= n) break;
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) {
-      out.append(s, copied, i - copied);
-      out += "\r\n";
-      copied = i + 1;
-    } else if (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n')) {
-      out.append(s, copied, i - copied);
-      out += "\r\n";
-      copied = i + 1;
-    }
-  }
-  out.append(s, copied, n - copied);
-  s = std::move(out);
-}
-
 // Makes every CR LF a lone LF, in place. Lone CRs and LFs stay.
 void MakeCrLfLf(std::string& s) {
   std::size_t j = 0;
@@ -144,7 +104,7 @@ void MakeCrLfLf(std::string& s) {
 
 // Bytes of the ASCII run at the start of `s`.
 std::size_t AsciiRun(std::string_view s) {
-  std::size_t i = PlainRun(s, 0, '\x80', '\x80', true);
+  std::size_t i = PlainRun(s, 0);
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
 }
@@ -187,7 +147,7 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 // UTF-8 to GB18030, character by character through ICU's mapping, every
 // line break made CR LF on the way, checked as it goes: one pass, the
 // output gathered a few kilobytes at a time. False at the first NUL byte or
-// byte that is not well-formed UTF-8 (CheckUtf8At then names it), with
+// byte that is not well-formed UTF-8 (FirstBadUtf8 then names it), with
 // *bad set; false with *bad left npos when ICU is missing.
 bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
   *bad = std::string_view::npos;
@@ -273,7 +233,7 @@ bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad
 
 }  // namespace
 
-BoundaryError CheckUtf8(std::string_view text) { return CheckUtf8At(text, 0); }
+BoundaryError CheckUtf8(std::string_view text) { return FirstBadUtf8(text); }
 
 std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
   if (first_bad) *first_bad = std::string_view::npos;
@@ -302,33 +262,17 @@ std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
 
 BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   out->clear();
-  std::size_t base = 0;
-  if (utf8.starts_with(kByteOrderMark)) {
-    base = kByteOrderMark.size();
-    utf8.remove_prefix(base);
-  }
   std::size_t bad;
   if (Utf8ToGb18030CrLf(utf8, out, &bad)) return BoundaryError{};
   out->clear();
-  // Offsets count from the first byte given, the byte-order mark included,
-  // so that they point into the file as the user has it.
   if (bad != std::string_view::npos) {
-    const BoundaryError e = CheckUtf8At(utf8, base);
+    const BoundaryError e = FirstBadUtf8(utf8);
     if (!e.ok()) return e;
   }
   BoundaryError e;
   e.kind = BoundaryError::Kind::kUnreadable;
   e.detail = "ICU's gb18030 converter is missing or failed";
   return e;
-}
-
-BoundaryError FromGbk(std::string_view gbk, Text* out) {
-  out->clear();
-  const std::size_t nul = gbk.find('\0');
-  if (nul != std::string_view::npos) return ErrorAt(BoundaryError::Kind::kNulByte, nul);
-  out->assign(gbk);
-  MakeBreaksCrLf(*out);
-  return BoundaryError{};
 }
 
 std::string ToUtf8(std::string_view text) {
