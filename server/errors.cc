@@ -15,6 +15,7 @@ constexpr ErrorKindInfo kKinds[] = {
     {ErrorKind::kNulByte, "nul_byte", http::status::bad_request},
     {ErrorKind::kNotText, "not_text", http::status::bad_request},
     {ErrorKind::kInvalidLength, "invalid_length", http::status::bad_request},
+    {ErrorKind::kTooLarge, "too_large", http::status::payload_too_large},
     {ErrorKind::kOutOfMemory, "out_of_memory", http::status::payload_too_large},
     {ErrorKind::kInternal, "internal", http::status::service_unavailable},
     {ErrorKind::kBadRequest, "bad_request", http::status::bad_request},
@@ -52,6 +53,7 @@ Problem FromApiError(const Error& error) {
     case Error::Kind::kNulByte: kind = ErrorKind::kNulByte; break;
     case Error::Kind::kNotText: kind = ErrorKind::kNotText; break;
     case Error::Kind::kInvalidLength: kind = ErrorKind::kInvalidLength; break;
+    case Error::Kind::kTooLarge: kind = ErrorKind::kTooLarge; break;
     case Error::Kind::kOutOfMemory: kind = ErrorKind::kOutOfMemory; break;
     case Error::Kind::kInternal: kind = ErrorKind::kInternal; break;
   }

@@ -31,6 +31,7 @@ enum class ErrorKind {
   kNulByte,         // 400: a NUL byte, binary data
   kNotText,         // 400: bytes of no encoding Qilvo reads
   kInvalidLength,   // 400: a length Qilvo does not offer
+  kTooLarge,        // 413: more than Qilvo takes (kMaxArticleBytes)
   kOutOfMemory,     // 413: more than the server's memory holds
   kInternal,        // 503: the library is not installed whole
   // The request

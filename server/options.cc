@@ -43,7 +43,7 @@ std::optional<int> ParseOptions(int argc, char** argv, ServerOptions& o, std::os
       ->capture_default_str();
   app.add_option("--max-body", o.max_body, "Largest article (of a batch: line) in bytes; 512K, 32M, 1G also do")
       ->transform(CLI::AsSizeValue(false))
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40))
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{kMaxArticleBytes}))
       ->type_name("SIZE")
       ->capture_default_str();
   app.add_option("--api-key", o.api_key, "Require \"Authorization: Bearer KEY\" on every route but /healthz and the page")

@@ -31,7 +31,8 @@ struct ServerOptions {
   int port = 8080;                       // --port: 0 picks a free one
   int threads = 0;                       // --threads: summary workers; 0 for one per core
   int io_threads = 1;                    // --io-threads: threads that move bytes
-  std::uint64_t max_body = kDefaultMaxBody;  // --max-body: bytes of one article (a batch: of one line)
+  std::uint64_t max_body = kDefaultMaxBody;  // --max-body: bytes of one article (a batch: of one line),
+                                             // at most the library's kMaxArticleBytes
   std::string api_key;                   // --api-key: "" lets anyone in
   int queue = 0;                         // --queue: requests waiting for a worker; 0 for 64 per worker
   double grace = 10;                     // --grace: seconds in-flight requests get after SIGTERM

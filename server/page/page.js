@@ -168,6 +168,7 @@
     not_text: "不是文本文件：既不是 UTF-8 也不是 GB18030",
     invalid_utf8: "文本编码有误",
     body_too_large: "文件太大",
+    too_large: "文件太大",
     out_of_memory: "文件太大，内存不足",
   };
 
