@@ -184,6 +184,19 @@ std::string_view LanguageName(Language language) {
   return "none";
 }
 
+std::string_view ErrorKindName(Error::Kind kind) {
+  switch (kind) {
+    case Error::Kind::kInvalidUtf8: return "invalid_utf8";
+    case Error::Kind::kNulByte: return "nul_byte";
+    case Error::Kind::kNotText: return "not_text";
+    case Error::Kind::kInvalidLength: return "invalid_length";
+    case Error::Kind::kTooLarge: return "too_large";
+    case Error::Kind::kOutOfMemory: return "out_of_memory";
+    case Error::Kind::kInternal: break;
+  }
+  return "internal";
+}
+
 Result<Summary> Summarize(std::string_view article, const Options& options) {
   try {
     return Run(article, nullptr, options);

@@ -12,9 +12,6 @@
 namespace qilvo::app {
 namespace {
 
-static_assert(kMaxArticleFileBytes <= static_cast<qint64>(kMaxArticleBytes),
-              "the window takes no file larger than the library takes");
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF, as DecodeText leaves a file's mark
 
 TextFile Refused(const QString& problem) { return TextFile{QString(), problem}; }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "qilvo/qilvo.h"
+
 namespace qilvo::app {
 
 // Files larger than this are refused: no news article comes near it, and a

@@ -165,19 +165,6 @@ Outcome RunWithJson(const Input& article, const Input& title, const Request& req
   return outcome;
 }
 
-const char* KindName(qilvo::Error::Kind kind) {
-  switch (kind) {
-    case qilvo::Error::Kind::kInvalidUtf8: return "invalid_utf8";
-    case qilvo::Error::Kind::kNulByte: return "nul_byte";
-    case qilvo::Error::Kind::kNotText: return "not_text";
-    case qilvo::Error::Kind::kInvalidLength: return "invalid_length";
-    case qilvo::Error::Kind::kTooLarge: return "too_large";
-    case qilvo::Error::Kind::kOutOfMemory: return "out_of_memory";
-    case qilvo::Error::Kind::kInternal: break;
-  }
-  return "internal";
-}
-
 py::tuple PenaltiesToPython(const std::vector<qilvo::Penalty>& penalties) {
   py::tuple out(penalties.size());
   for (std::size_t i = 0; i < penalties.size(); ++i) out[i] = py::make_tuple(penalties[i].reason, penalties[i].divisor);
@@ -196,7 +183,7 @@ py::tuple ToPython(const Outcome& outcome) {
   if (!result) {
     const qilvo::Error& e = result.error();
     py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
-    return py::make_tuple(py::none(), py::make_tuple(KindName(e.kind), e.message, std::move(offset)));
+    return py::make_tuple(py::none(), py::make_tuple(py::str(std::string(qilvo::ErrorKindName(e.kind))), e.message, std::move(offset)));
   }
   const qilvo::Summary& s = *result;
   py::tuple keywords(s.keywords.size());

@@ -10,14 +10,15 @@ namespace {
 
 namespace http = boost::beast::http;
 
-constexpr ErrorKindInfo kKinds[] = {
-    {ErrorKind::kInvalidUtf8, "invalid_utf8", http::status::bad_request},
-    {ErrorKind::kNulByte, "nul_byte", http::status::bad_request},
-    {ErrorKind::kNotText, "not_text", http::status::bad_request},
-    {ErrorKind::kInvalidLength, "invalid_length", http::status::bad_request},
-    {ErrorKind::kTooLarge, "too_large", http::status::payload_too_large},
-    {ErrorKind::kOutOfMemory, "out_of_memory", http::status::payload_too_large},
-    {ErrorKind::kInternal, "internal", http::status::service_unavailable},
+// The library's kinds keep the library's names.
+const ErrorKindInfo kKinds[] = {
+    {ErrorKind::kInvalidUtf8, ErrorKindName(Error::Kind::kInvalidUtf8), http::status::bad_request},
+    {ErrorKind::kNulByte, ErrorKindName(Error::Kind::kNulByte), http::status::bad_request},
+    {ErrorKind::kNotText, ErrorKindName(Error::Kind::kNotText), http::status::bad_request},
+    {ErrorKind::kInvalidLength, ErrorKindName(Error::Kind::kInvalidLength), http::status::bad_request},
+    {ErrorKind::kTooLarge, ErrorKindName(Error::Kind::kTooLarge), http::status::payload_too_large},
+    {ErrorKind::kOutOfMemory, ErrorKindName(Error::Kind::kOutOfMemory), http::status::payload_too_large},
+    {ErrorKind::kInternal, ErrorKindName(Error::Kind::kInternal), http::status::service_unavailable},
     {ErrorKind::kBadRequest, "bad_request", http::status::bad_request},
     {ErrorKind::kBadJson, "bad_json", http::status::bad_request},
     {ErrorKind::kBadField, "bad_field", http::status::bad_request},

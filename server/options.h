@@ -16,12 +16,13 @@
 #include <optional>
 #include <string>
 
+#include "qilvo/qilvo.h"
+
 namespace qilvo::server {
 
 // The largest request body taken by default: the window's cap on an article
-// file (kMaxArticleFileBytes in app/text_file.h), so that what the window
-// opens the server takes too.
-inline constexpr std::uint64_t kDefaultMaxBody = std::uint64_t{32} << 20;
+// file, so that what the window opens the server takes too.
+inline constexpr std::uint64_t kDefaultMaxBody = kDefaultInputCap;
 
 // The environment variable that may hold the key.
 inline constexpr const char* kApiKeyVariable = "QILVO_SERVER_API_KEY";

@@ -80,6 +80,16 @@ struct Error {
 // most 3 GiB and a few bytes: within 32 bits, with room to spare.
 inline constexpr std::size_t kMaxArticleBytes = std::size_t{1} << 30;
 
+// The largest article file the window opens, and the largest request body
+// qilvo-server takes unless told otherwise: 32 MiB. No news article comes
+// near it, and a text box holding more grows slow to scroll and edit.
+inline constexpr std::size_t kDefaultInputCap = std::size_t{32} << 20;
+static_assert(kDefaultInputCap <= kMaxArticleBytes);
+
+// "invalid_utf8", "nul_byte", "not_text", "invalid_length", "too_large",
+// "out_of_memory" or "internal": how JSON and the Python package name a kind.
+QILVO_API std::string_view ErrorKindName(Error::Kind kind);
+
 // A value or an error, like C++23's std::expected.
 template <typename T>
 class Result {
