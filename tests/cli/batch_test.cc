@@ -1,0 +1,91 @@
+// Tests for qilvo-cli's batches as a process: JSON lines from a file and
+// from a pipe, byte for byte against a recorded answer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/cli/program.h"
+#include "tests/testing/articles.h"
+#include "tests/testing/testing.h"
+
+namespace qilvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Program;
+using testing::ProgramResult;
+using testing::RunProgram;
+
+// Where `got` first differs from `want`, by line, for a failure message.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  std::size_t line = 1, i = 0;
+  for (; i < got.size() && i < want.size() && got[i] == want[i]; ++i) line += got[i] == '\n';
+  const std::size_t start = got.rfind('\n', i == 0 ? 0 : i - 1) + 1;  // npos + 1 is 0
+  return "line " + std::to_string(line) + ":\n got  " + got.substr(start, 300) + "\n want " +
+         want.substr(start, 300);
+}
+
+const fs::path kGoldenDir = fs::path(QILVO_SOURCE_DIR) / "tests" / "cli" / "jsonl_golden";
+
+// A folder of the test's own, removed at the end.
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qilvo_batch_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+// jsonl_golden/input.jsonl holds a line for each case a JSON-lines batch
+// meets: byte-order marks, every escape, surrogate pairs escaped and raw,
+// \u0000 and raw NUL bytes, CR LF, blank lines, missing members, members of
+// every wrong type, ids of every kind (echoed as compact JSON), duplicate
+// and escaped member names, deep nesting, bad JSON of every kind, bytes that
+// are not UTF-8, and a last line cut off without its line break; between
+// them the built-in samples at every length. A line of 50 MB, generated
+// here, goes in after the first. expected.jsonl is what qilvo-cli wrote for
+// it before its JSON-lines reader was rewritten: every output byte, every
+// error message, stays as it was. QILVO_WRITE_JSONL_GOLDEN=FILE writes the
+// output there instead of comparing.
+TEST_F(BatchTest, JsonLinesAnswerAsRecorded) {
+  std::string input = engine::testing::ReadFile(kGoldenDir / "input.jsonl");
+  {
+    std::string text = engine::testing::GeneratedUtf8(engine::Language::kEnglish, 50u << 20, 19);
+    const std::string huge = nlohmann::json{{"id", "50 MB"}, {"text", std::move(text)}}.dump() + "\n";
+    input.insert(input.find('\n') + 1, huge);
+  }
+  const std::string path = Write("input.jsonl", input);
+  const std::string want_err = "qilvo-cli: 111 of 198 lines failed (see their \"error\")\n";
+
+  const ProgramResult file = RunProgram(QILVO_CLI_PATH, {.args = {"--jsonl", "-j", "2", path}});
+  if (const char* out = std::getenv("QILVO_WRITE_JSONL_GOLDEN")) {
+    std::ofstream(out, std::ios::binary) << file.out;
+    GTEST_SKIP() << "wrote " << out << "; stderr: " << file.err;
+  }
+  const std::string want = engine::testing::ReadFile(kGoldenDir / "expected.jsonl");
+  const ProgramResult pipe = RunProgram(QILVO_CLI_PATH, {.args = {"--jsonl", "-j", "1"}, .stdin_text = input});
+  for (const auto& [how, r] : {std::pair{"from the file", &file}, std::pair{"from a pipe", &pipe}}) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(r->code, 2);
+    EXPECT_EQ(r->err, want_err);
+    EXPECT_TRUE(r->out == want) << "the output differs from expected.jsonl at " << FirstDifference(r->out, want);
+  }
+}
+
+}  // namespace
+}  // namespace qilvo::cli
