@@ -11,16 +11,16 @@
 #ifndef QILVO_CLI_BATCH_H_
 #define QILVO_CLI_BATCH_H_
 
-#include <iosfwd>
-
+#include "cli/cli.h"
 #include "cli/options.h"
 #include "qilvo/qilvo.h"
 
 namespace qilvo::cli {
 
 // Runs the batch `o` describes (o.jsonl, or several o.files) and returns
-// the exit code. Standard input, for --jsonl without a file, comes from `in`.
-int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err);
+// the exit code. Standard input, for --jsonl without a file, comes from
+// io.in_fd when there is one, else from io.in.
+int SummariseBatch(const CliOptions& o, Encoding encoding, const Streams& io);
 
 }  // namespace qilvo::cli
 

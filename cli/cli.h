@@ -32,9 +32,24 @@ inline constexpr int kExitSummarised = 0;  // a language was recognised (or ever
 inline constexpr int kExitNoLanguage = 1;  // one article, neither Chinese nor English
 inline constexpr int kExitUsage = 2;       // bad arguments or unusable input, or a batch item failed
 
+// The standard streams as Run uses them. Tests give streams alone; the
+// program also gives what lies under them: standard input's descriptor,
+// which a batch reads in large blocks with read(2) instead of through the
+// stream, and whether standard error is a terminal, where a long batch
+// shows its progress.
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  int in_fd = -1;                // standard input's descriptor; -1: read `in`
+  bool err_is_terminal = false;  // `err` shows on a terminal
+};
+
 // Runs qilvo-cli with the given arguments (argv[0] is the program name) and
-// returns its exit code. Reads standard input from `in`, writes results to
-// `out` and messages to `err`; nothing else.
+// returns its exit code. Reads standard input from `io.in` (or io.in_fd),
+// writes results to `io.out` and messages to `io.err`; nothing else.
+int Run(int argc, char** argv, const Streams& io);
+// The same with streams alone.
 int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace qilvo::cli

@@ -13,13 +13,22 @@
 //
 // Costs: a pool's threads started and joined per call, one task and one
 // lock per item. Not reentrant; `process` runs on the pool's threads and
-// must not throw.
+// must not throw. Header only: items are of any movable type (file names,
+// lines held in their input blocks).
 #ifndef QILVO_CLI_ORDERED_H_
 #define QILVO_CLI_ORDERED_H_
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/worker_pool.h"
 
 namespace qilvo::cli {
 
@@ -41,9 +50,72 @@ struct BatchCounts {
 // 1), and `emit` with each result in input order; stops early, dropping the
 // items not yet worked on, when `emit` returns false. Runs `next` and
 // `emit` on the calling thread.
-BatchCounts RunInOrder(const std::function<bool(std::string*)>& next,
-                       const std::function<ItemResult(std::string&&, std::size_t)>& process,
-                       const std::function<bool(const std::string&)>& emit, int jobs);
+template <typename Item>
+BatchCounts RunInOrder(const std::function<bool(Item*)>& next,
+                       const std::function<ItemResult(Item&&, std::size_t)>& process,
+                       const std::function<bool(const std::string&)>& emit, int jobs) {
+  const int threads = jobs > 0 ? jobs : engine::DefaultThreadCount();
+  const std::size_t max_in_flight = 4 * static_cast<std::size_t>(threads);
+
+  // Item i's result waits in slot i % max_in_flight: the items in flight
+  // are consecutive and fewer than that, so no two share a slot.
+  std::mutex mutex;
+  std::condition_variable result_ready;
+  std::vector<std::optional<ItemResult>> slots(max_in_flight);
+  std::atomic<bool> stopping{false};  // the output is closed: what is left is not wanted
+  // After that state, so that it is joined before the state goes.
+  engine::WorkerPool pool(threads);
+  // However the loop ends (a closed output, an exception from `next` or
+  // `emit`), the items still queued are not wanted: they are dropped as the
+  // pool drains, before it joins.
+  struct StopOnExit {
+    std::atomic<bool>& stopping;
+    ~StopOnExit() { stopping = true; }
+  } stop_on_exit{stopping};
+
+  BatchCounts counts;
+  std::size_t read = 0, written = 0;
+  bool input_left = true;
+  Item item;
+  while (input_left || written < read) {
+    // Fill the window, then write the oldest result once it is there.
+    while (input_left && read - written < max_in_flight) {
+      if (!next(&item)) {
+        input_left = false;
+        break;
+      }
+      const std::size_t index = read++;
+      pool.Submit([&, index, item = std::move(item)]() mutable {
+        if (stopping.load(std::memory_order_relaxed)) return;
+        ItemResult result = process(std::move(item), index + 1);
+        {
+          const std::lock_guard lock(mutex);
+          slots[index % max_in_flight].emplace(std::move(result));
+        }
+        result_ready.notify_all();
+      });
+      item = Item();
+    }
+    if (written == read) continue;
+    ItemResult result;
+    {
+      std::unique_lock lock(mutex);
+      std::optional<ItemResult>& slot = slots[written % max_in_flight];
+      result_ready.wait(lock, [&slot] { return slot.has_value(); });
+      result = std::move(*slot);
+      slot.reset();
+    }
+    ++written;
+    ++counts.items;
+    if (result.failed) ++counts.failed;
+    if (!emit(result.line)) {
+      counts.output_closed = true;
+      break;
+    }
+  }
+  return counts;
+}
+
 
 }  // namespace qilvo::cli
 

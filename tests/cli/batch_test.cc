@@ -1,7 +1,9 @@
 // Tests for qilvo-cli's batches as a process: JSON lines from a file and
-// from a pipe, byte for byte against a recorded answer.
+// from a pipe, byte for byte against a recorded answer; memory that does
+// not grow with the number of lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 using testing::Program;
 using testing::ProgramResult;
 using testing::RunProgram;
+using testing::WriteAll;
 
 // Where `got` first differs from `want`, by line, for a failure message.
 std::string FirstDifference(const std::string& got, const std::string& want) {
@@ -85,6 +88,27 @@ TEST_F(BatchTest, JsonLinesAnswerAsRecorded) {
     EXPECT_EQ(r->err, want_err);
     EXPECT_TRUE(r->out == want) << "the output differs from expected.jsonl at " << FirstDifference(r->out, want);
   }
+}
+
+// A batch holds a few lines at a time, whatever the input's length: ten
+// times the lines, of about 2.5 KB each, take no more memory than a tenth of
+// them (holding the input would take 20 MB more).
+TEST_F(BatchTest, MemoryDoesNotGrowWithTheLines) {
+  std::string lines;
+  for (uint64_t seed = 1; seed <= 100; ++seed) {
+    const std::string text = engine::testing::GeneratedUtf8(engine::Language::kEnglish, 2500, seed);
+    lines += nlohmann::json{{"id", seed}, {"text", text}}.dump() + "\n";
+  }
+  const auto peak_kb = [&lines](int copies) {
+    const ProgramResult r = RunProgram(QILVO_CLI_PATH, {.args = {"--jsonl", "-j", "2"}, .feed = [&](int fd) {
+                                                          for (int i = 0; i < copies; ++i) WriteAll(fd, lines);
+                                                        }});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n')), 100 * copies);
+    return r.peak_kb;
+  };
+  const long few = peak_kb(10), many = peak_kb(100);
+  EXPECT_LT(many - few, 8 * 1024) << "1,000 lines peaked at " << few << " KB, 10,000 at " << many << " KB";
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(RunInOrderTest, ResultsInInputOrderWithinTheWindow) {
     SCOPED_TRACE(jobs);
     Source source{.count = 100};
     std::vector<std::string> lines;
-    const BatchCounts counts = RunInOrder([&](std::string* item) { return source.Next(item); }, Process,
+    const BatchCounts counts = RunInOrder<std::string>([&](std::string* item) { return source.Next(item); }, Process,
                                           [&](const std::string& line) {
                                             lines.push_back(line);
                                             ++source.emitted;
@@ -59,7 +59,7 @@ TEST(RunInOrderTest, StopsWhenTheOutputCloses) {
   Source source{.count = 1000};
   std::atomic<std::size_t> processed{0};
   std::size_t emitted = 0;
-  const BatchCounts counts = RunInOrder([&](std::string* item) { return source.Next(item); },
+  const BatchCounts counts = RunInOrder<std::string>([&](std::string* item) { return source.Next(item); },
                                         [&](std::string&& item, std::size_t number) {
                                           ++processed;
                                           return Process(std::move(item), number);
@@ -69,7 +69,7 @@ TEST(RunInOrderTest, StopsWhenTheOutputCloses) {
   EXPECT_EQ(counts.items, 5u);
   EXPECT_LE(source.read, 5u + 8u);  // no more than a window beyond the last line written
   EXPECT_LE(processed.load(), source.read);
-  EXPECT_TRUE(RunInOrder([](std::string*) { return false; }, Process, [](const std::string&) { return true; }, 0)
+  EXPECT_TRUE(RunInOrder<std::string>([](std::string*) { return false; }, Process, [](const std::string&) { return true; }, 0)
                   .items == 0);
 }
 
