@@ -2,6 +2,7 @@
 #include "cli/batch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "cli/line_reader.h"
 #include "cli/messages.h"
 #include "cli/ordered.h"
+#include "cli/progress.h"
 
 namespace qilvo::cli {
 namespace {
@@ -28,6 +30,7 @@ using LineSink = std::function<bool(const std::string&)>;
 // Where --jsonl reads from: o.files.front(), opened here, or standard input.
 struct JsonLinesInput {
   LineReader::ReadSome read;
+  std::optional<std::uint64_t> size;  // when it is a file
   int owned_fd = -1;  // the file's, closed at the end
   ~JsonLinesInput() {
     if (owned_fd >= 0) ::close(owned_fd);
@@ -56,6 +59,9 @@ bool OpenJsonLines(const std::string& path, const Streams& io, JsonLinesInput* i
     }
     input->read = ReadFromDescriptor(input->owned_fd);
   }
+  const int fd = input->owned_fd >= 0 ? input->owned_fd : io.in_fd;
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) input->size = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
@@ -65,15 +71,22 @@ std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams
   JsonLinesInput input;
   if (!OpenJsonLines(o.files.front(), io, &input)) return std::nullopt;
   LineReader reader(std::move(input.read));
+  Progress progress(io.err, io.err_is_terminal && !o.quiet, "lines", input.size);
   const json_lines::Defaults defaults{.length = o.length, .explain = o.explain};
   const BatchCounts counts = RunInOrder<Line>(
-      [&reader](Line* line) { return reader.Next(line); },
-      [&defaults](Line&& line, std::size_t number) {
+      [&](Line* line) {
+        const bool more = reader.Next(line);
+        progress.SetBytesRead(reader.bytes_read());
+        return more;
+      },
+      [&defaults, &progress](Line&& line, std::size_t number) {
         ItemResult result;
         result.failed = !json_lines::SummariseLineInPlace(line.text, number, defaults, result.line);
+        progress.AddItem();
         return result;
       },
       emit, o.jobs);
+  progress.Stop();
   if (reader.error() != 0) {
     WriteMessage(io.err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
     return std::nullopt;
@@ -111,6 +124,7 @@ std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding
     WriteMessage(io.err, *f);
     return std::nullopt;
   }
+  Progress progress(io.err, io.err_is_terminal && !o.quiet, "files");
   std::size_t next = 0;
   return RunInOrder<std::string>(
       [&](std::string* path) {
@@ -118,7 +132,11 @@ std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding
         *path = o.files[next++];
         return true;
       },
-      [&](std::string&& path, std::size_t) { return SummariseFile(path, title, o, encoding, io.in); },
+      [&](std::string&& path, std::size_t) {
+        ItemResult result = SummariseFile(path, title, o, encoding, io.in);
+        progress.AddItem();
+        return result;
+      },
       emit, o.jobs);
 }
 

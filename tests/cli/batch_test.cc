@@ -1,14 +1,17 @@
 // Tests for qilvo-cli's batches as a process: JSON lines from a file and
 // from a pipe, byte for byte against a recorded answer; memory that does
-// not grow with the number of lines.
+// not grow with the number of lines; the progress line on a terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "tests/cli/program.h"
 #include "tests/testing/articles.h"
@@ -109,6 +112,51 @@ TEST_F(BatchTest, MemoryDoesNotGrowWithTheLines) {
   };
   const long few = peak_kb(10), many = peak_kb(100);
   EXPECT_LT(many - few, 8 * 1024) << "1,000 lines peaked at " << few << " KB, 10,000 at " << many << " KB";
+}
+
+// Once a batch has run for a second, a line on a terminal says how far it
+// has come, and is erased at the end; never on a pipe, nor with --quiet.
+TEST_F(BatchTest, ProgressLineOnATerminalOnly) {
+  const std::string line = R"({"text":"The bridge opened on Monday. The mayor said the bridge would cut commutes."})"
+                           "\n";
+  // Three lines, then two more a second and a half later: the batch runs
+  // longer than a second on any machine.
+  const auto slow = [&line](int fd) {
+    WriteAll(fd, line + line + line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    WriteAll(fd, line + line);
+  };
+  const auto quick = [&line](int fd) { WriteAll(fd, line + line + line + line + line); };
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    bool terminal;
+    std::function<void(int)> feed;
+    bool shown;
+  };
+  const Case kCases[] = {
+      {"a long batch on a terminal", {"--jsonl"}, true, slow, true},
+      {"--quiet", {"--jsonl", "--quiet"}, true, slow, false},
+      {"-q", {"-q", "--jsonl", "-j", "1"}, true, slow, false},
+      {"standard error a pipe", {"--jsonl"}, false, slow, false},
+      {"a batch of less than a second", {"--jsonl"}, true, quick, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const ProgramResult r = RunProgram(QILVO_CLI_PATH, {.args = c.args, .feed = c.feed, .stderr_terminal = c.terminal});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
+    if (!c.shown) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    // Drawn over itself, erased at the end, and nothing else.
+    const std::string erase = "\r\033[K";
+    EXPECT_TRUE(r.err.starts_with(erase + "qilvo-cli: 3 lines, ")) << r.err;
+    EXPECT_NE(r.err.find(" lines/s, 0.0 MB read"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(erase)) << r.err;
+    EXPECT_EQ(r.err.find('\n'), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
