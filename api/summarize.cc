@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "api/errors.h"
 #include "api/length_list.h"
 #include "engine/base/worker_pool.h"
 #include "engine/encoding/encoding.h"
@@ -31,28 +32,31 @@ constexpr bool LengthsAreTheSelectorsEntries() {
 }
 static_assert(LengthsAreTheSelectorsEntries(), "kLengths and engine::kLengthEntries must list the same lengths");
 
-Error MakeError(Error::Kind kind, std::string message, std::optional<std::size_t> offset = std::nullopt) {
-  return Error{kind, std::move(message), offset};
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
 
-Error OutOfMemory() { return MakeError(Error::Kind::kOutOfMemory, "article too large for the memory available"); }
-
-// The error for text that did not cross the boundary; `what` names it in
-// the message ("" for the article).
-Error BoundaryFailure(const engine::BoundaryError& e, std::string_view what) {
+// The error for text that did not cross the boundary, its offset moved on
+// by `skipped` bytes (a dropped byte-order mark) so that it counts from the
+// first byte given; `what` names the text in the message ("" for the article).
+Error BoundaryFailure(const engine::BoundaryError& e, std::size_t skipped, std::string_view what) {
   const std::string prefix = what.empty() ? "" : std::string(what) + ": ";
   switch (e.kind) {
     case engine::BoundaryError::Kind::kInvalidUtf8:
     case engine::BoundaryError::Kind::kInvalidUtf16:
-      return MakeError(Error::Kind::kInvalidUtf8, prefix + "invalid UTF-8 at byte " + std::to_string(e.offset),
-                       e.offset);
+      return api::WithPrefix(api::InvalidEncoding("UTF-8", skipped + e.offset), prefix);
     case engine::BoundaryError::Kind::kNulByte:
-      return MakeError(Error::Kind::kNulByte, prefix + "NUL byte at byte " + std::to_string(e.offset), e.offset);
+      return api::WithPrefix(api::NulByte(skipped + e.offset), prefix);
     case engine::BoundaryError::Kind::kNone:
     case engine::BoundaryError::Kind::kUnreadable:
       break;
   }
-  return MakeError(Error::Kind::kInternal, prefix + "cannot convert: " + e.detail);
+  return Error{Error::Kind::kInternal, prefix + "cannot convert: " + e.detail, std::nullopt};
+}
+
+// UTF-8 into engine text, one leading byte-order mark dropped: a U+FEFF
+// after it is text.
+engine::BoundaryError TakeText(std::string_view utf8, engine::Text* out, std::size_t* skipped) {
+  *skipped = utf8.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  return engine::FromUtf8(utf8.substr(*skipped), out);
 }
 
 Language FromEngine(engine::Language language) {
@@ -132,15 +136,17 @@ class OneRunFields : public engine::StringFields {
 Result<Summary> Run(std::string_view article, std::string* handed_over, const Options& options) {
   const int index = engine::LengthIndexOf(options.length);
   if (index < 0) {
-    return MakeError(Error::Kind::kInvalidLength,
-                     "length " + std::to_string(options.length) + " is not one of " + LengthList());
+    return Error{Error::Kind::kInvalidLength,
+                 "length " + std::to_string(options.length) + " is not one of " + LengthList(), std::nullopt};
   }
+  if (article.size() > kMaxArticleBytes) return api::TooLarge("article", article.size());
   OneRunFields fields;
-  engine::BoundaryError e = engine::FromUtf8(options.title, &fields.TitleBox);
-  if (!e.ok()) return BoundaryFailure(e, "headline");
-  e = engine::FromUtf8(article, &fields.ContentBox);
+  std::size_t skipped = 0;
+  engine::BoundaryError e = TakeText(options.title, &fields.TitleBox, &skipped);
+  if (!e.ok()) return BoundaryFailure(e, skipped, "headline");
+  e = TakeText(article, &fields.ContentBox, &skipped);
   if (handed_over) std::string().swap(*handed_over);
-  if (!e.ok()) return BoundaryFailure(e, "");
+  if (!e.ok()) return BoundaryFailure(e, skipped, "");
   fields.LengthSelector = index;
 
   engine::Session session(fields);
@@ -182,9 +188,9 @@ Result<Summary> Summarize(std::string_view article, const Options& options) {
   try {
     return Run(article, nullptr, options);
   } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    return api::OutOfMemory("article");
   } catch (const std::length_error&) {
-    return OutOfMemory();
+    return api::OutOfMemory("article");
   }
 }
 
@@ -192,9 +198,9 @@ Result<Summary> Summarize(std::string&& article, const Options& options) {
   try {
     return Run(article, &article, options);
   } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    return api::OutOfMemory("article");
   } catch (const std::length_error&) {
-    return OutOfMemory();
+    return api::OutOfMemory("article");
   }
 }
 

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextDocument>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,7 @@
 #include "app/widget_fields.h"
 #include "engine/run/run.h"
 #include "engine/session/length_entries.h"
+#include "qilvo/qilvo.h"
 
 namespace qilvo::app {
 
@@ -103,6 +105,22 @@ const QString kNoLanguageNotice = QStringLiteral("未识别出中文或英文");
 
 const QString kOpenRefused = QStringLiteral("无法打开文件");
 const QString kSaveRefused = QStringLiteral("无法保存");
+const QString kCopyRefused = QStringLiteral("无法复制");
+const QString kNoSummary = QStringLiteral("还没有摘要，请先开始摘要");
+const QString kSummaryNotOfRun = QStringLiteral("摘要框里不是本文的摘要，请先开始摘要");
+
+// What 标签2 says when the article is larger than the library takes (a
+// paste: files that large are refused as they are opened).
+const QString kTooLargeNotice =
+    QStringLiteral("文章太大（超过 %1 GiB），无法摘要").arg(static_cast<qulonglong>(qilvo::kMaxArticleBytes >> 30));
+
+// Whether the article in `box` is larger than the library takes, in UTF-8
+// bytes; converted to count only when it may be, at three bytes a unit.
+bool TooLarge(const QPlainTextEdit* box) {
+  const auto units = static_cast<std::size_t>(box->document()->characterCount());
+  if (units * 3 <= qilvo::kMaxArticleBytes) return false;
+  return static_cast<std::size_t>(box->toPlainText().toUtf8().size()) > qilvo::kMaxArticleBytes;
+}
 
 // The pixel size at which `text` fits the closed `selector` whole, the
 // largest from its own down to 9, or 0 if none does.
@@ -299,6 +317,7 @@ void MainWindow::centreOnScreen() {
 // Empties the boxes and the three labels. The length selector keeps its entry.
 // Each box keeps what it held in its undo history.
 void MainWindow::clearAll() {
+  forgetRun();
   fields_->replaceUndoably(Field::kContentBox, QString());
   fields_->replaceUndoably(Field::kSummaryBox, QString());
   fields_->replaceUndoably(Field::kTitleBox, QString());
@@ -310,6 +329,7 @@ void MainWindow::clearAll() {
 // Sample two with its headline; the status and keyword lines keep the last
 // run's results.
 void MainWindow::loadSampleTwo() {
+  forgetRun();
   const SampleText sample = LoadSampleText(Sample::kTwo);
   fields_->replaceUndoably(Field::kTitleBox, sample.headline);
   fields_->replaceUndoably(Field::kSummaryBox, QString());
@@ -318,6 +338,7 @@ void MainWindow::loadSampleTwo() {
 
 // Sample three with its headline; as sample two, in its own order.
 void MainWindow::loadSampleThree() {
+  forgetRun();
   const SampleText sample = LoadSampleText(Sample::kThree);
   fields_->replaceUndoably(Field::kTitleBox, sample.headline);
   fields_->replaceUndoably(Field::kContentBox, sample.article);
@@ -337,6 +358,14 @@ void MainWindow::setCommandsEnabled(bool enabled) {
 // One run over the article in the box. The boxes stay editable meanwhile.
 void MainWindow::startSummary() {
   if (running_) return;
+  forgetRun();
+  if (TooLarge(contentBox_)) {
+    // Refused before any work, like a run on nothing: the last run's lines go.
+    fields_->setText(Field::kSummaryBox, QString());
+    fields_->setText(Field::kKeywordLabel, QString());
+    fields_->setText(Field::kStatusLabel, kTooLargeNotice);
+    return;
+  }
   engine::Language language = engine::Language::kNone;
   {
     setCommandsEnabled(false);
@@ -355,8 +384,13 @@ void MainWindow::startSummary() {
     fields_->setText(Field::kStatusLabel, fields_->text(Field::kContentBox).trimmed().isEmpty()
                                               ? kNoArticleNotice
                                               : kNoLanguageNotice);
+    return;
   }
+  runLines_ = RunLines{fields_->text(Field::kKeywordLabel), fields_->text(Field::kStatusLabel)};
 }
+
+// The summary box no longer holds what the last run made.
+void MainWindow::forgetRun() { runLines_.reset(); }
 
 bool MainWindow::openFile(const QString& path) {
   const TextFile file = ReadTextFile(path);
@@ -365,6 +399,7 @@ bool MainWindow::openFile(const QString& path) {
     return false;
   }
   lastFolder_ = QFileInfo(path).absolutePath();
+  forgetRun();
   fields_->replaceUndoably(Field::kTitleBox, QString());
   fields_->replaceUndoably(Field::kSummaryBox, QString());
   fields_->replaceUndoably(Field::kContentBox, file.text);
@@ -379,12 +414,22 @@ void MainWindow::chooseFileToOpen() {
   if (!path.isEmpty()) openFile(path);
 }
 
+QString MainWindow::unsavedReason() const {
+  if (fields_->text(Field::kSummaryBox).trimmed().isEmpty()) return kNoSummary;
+  if (!runLines_) return kSummaryNotOfRun;
+  return QString();
+}
+
 QString MainWindow::resultText() const {
-  return fields_->text(Field::kSummaryBox) + u'\n' + fields_->text(Field::kKeywordLabel) + u'\n' +
-         fields_->text(Field::kStatusLabel) + u'\n';
+  if (!unsavedReason().isEmpty()) return QString();
+  return fields_->text(Field::kSummaryBox) + u'\n' + runLines_->keywordLine + u'\n' + runLines_->statusLine + u'\n';
 }
 
 bool MainWindow::saveResult(const QString& path) {
+  if (const QString reason = unsavedReason(); !reason.isEmpty()) {
+    notify(kSaveRefused, reason);
+    return false;
+  }
   QSaveFile file(path);
   const QByteArray bytes = resultText().toUtf8();
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -397,13 +442,24 @@ bool MainWindow::saveResult(const QString& path) {
 
 void MainWindow::chooseFileToSave() {
   if (running_) return;
+  // Nothing to save: say so before asking where.
+  if (const QString reason = unsavedReason(); !reason.isEmpty()) {
+    notify(kSaveRefused, reason);
+    return;
+  }
   const QString suggested = QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).filePath(QStringLiteral("摘要.txt"));
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存摘要"), suggested,
                                                     QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
   if (!path.isEmpty()) saveResult(path);
 }
 
-void MainWindow::copyResult() { QApplication::clipboard()->setText(resultText()); }
+void MainWindow::copyResult() {
+  if (const QString reason = unsavedReason(); !reason.isEmpty()) {
+    notify(kCopyRefused, reason);
+    return;
+  }
+  QApplication::clipboard()->setText(resultText());
+}
 
 // The summary box's own menu (undo, copy, select all...) and one more entry
 // that copies the three lines of the result together.
@@ -419,9 +475,12 @@ void MainWindow::showSummaryMenu(const QPoint& at) {
 // A message box over the window, naming the file and the reason; it does not
 // wait, so nothing that called this waits either.
 void MainWindow::refuse(const QString& title, const QString& path, const QString& reason) {
-  auto* box = new QMessageBox(QMessageBox::Warning, title,
-                              QStringLiteral("“%1”：%2").arg(QDir::toNativeSeparators(path), reason),
-                              QMessageBox::Ok, this);
+  notify(title, QStringLiteral("“%1”：%2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// A message box over the window that does not wait, as refuse's.
+void MainWindow::notify(const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

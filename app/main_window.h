@@ -13,14 +13,17 @@
 // Around the controls, and invisible until used: an article file comes in by
 // a drop, Ctrl+O or the command line; clearing, loading a sample and opening
 // a file go through each box's undo history (Ctrl+Z); Ctrl+Enter starts a
-// run; Ctrl+S saves the summary with its keyword and status lines, which the
-// summary box's right-click menu also copies.
+// run; Ctrl+S saves the summary with the keyword and status lines of the run
+// that made it, which the summary box's right-click menu also copies. With
+// no summary, or none of a run since the article was cleared or replaced,
+// both say so instead.
 #ifndef QILVO_APP_MAIN_WINDOW_H_
 #define QILVO_APP_MAIN_WINDOW_H_
 
 #include <QWidget>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/samples.h"
 #include "engine/session/session.h"
@@ -59,14 +62,22 @@ class MainWindow : public QWidget {
   // and the reason. Returns whether the file was loaded.
   bool openFile(const QString& path);
 
-  // Writes the summary, the keyword line and the status line, one after
-  // another, to the file at `path` as UTF-8 text. A failure opens a message
-  // box naming the file and the reason. Returns whether the file was written.
+  // Writes resultText() to the file at `path` as UTF-8 text. When there is
+  // nothing to save (unsavedReason()), or the file cannot be written, a
+  // message box says why (naming the file, for a failed write) and no file
+  // is written. Returns whether the file was written.
   bool saveResult(const QString& path);
 
-  // The summary, the keyword line and the status line, each ending in "\n",
-  // as saved and copied.
+  // The summary box's text, the keyword line and the status line of the run
+  // that made it, each ending in "\n", as saved and copied; empty when there
+  // is nothing to save.
   QString resultText() const;
+
+  // Why there is nothing to save, in Chinese, or empty when there is: the
+  // summary box is empty, or what it holds came after the article was
+  // cleared or replaced (typed, or brought back with Ctrl+Z) and no run has
+  // made a summary since.
+  QString unsavedReason() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -91,6 +102,8 @@ class MainWindow : public QWidget {
   void wireKeyboard();
   void setCommandsEnabled(bool enabled);
   void refuse(const QString& title, const QString& path, const QString& reason);
+  void notify(const QString& title, const QString& text);
+  void forgetRun();
   bool acceptsDrop(const QMimeData* data) const;
   void drop(const QMimeData* data);
   void loadSample(Sample which);
@@ -119,6 +132,14 @@ class MainWindow : public QWidget {
   QAction* startAction_ = nullptr;  // Ctrl+Enter
   bool running_ = false;            // a run is in progress
   QString lastFolder_;              // where the last file was opened or saved
+
+  // The lines of the last run, while the summary box holds what that run
+  // made (or the user's edits of it); none after clearing or replacing the
+  // article, and after a run that summarised nothing.
+  struct RunLines {
+    QString keywordLine, statusLine;
+  };
+  std::optional<RunLines> runLines_;
 };
 
 }  // namespace qilvo::app

@@ -6,26 +6,37 @@
 #include <QFileInfo>
 #include <string_view>
 
+#include "app/utf8_text.h"
 #include "qilvo/qilvo.h"
 
 namespace qilvo::app {
 namespace {
 
+static_assert(kMaxArticleFileBytes <= static_cast<qint64>(kMaxArticleBytes),
+              "the window takes no file larger than the library takes");
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF, as DecodeText leaves a file's mark
+
 TextFile Refused(const QString& problem) { return TextFile{QString(), problem}; }
 
+// The bad byte as people count it: the file's first byte is 第 1 字节 (the
+// library's offsets count from 0).
 QString AtByte(const Error& error) {
-  return error.offset ? QStringLiteral("第 %1 字节").arg(static_cast<qulonglong>(*error.offset)) : QString();
+  return error.offset ? QStringLiteral("第 %1 字节").arg(static_cast<qulonglong>(*error.offset) + 1) : QString();
 }
 
-QString Reason(const Error& error) {
+QString Reason(const Error& error, const QByteArray& bytes) {
   switch (error.kind) {
     case Error::Kind::kNulByte:
       return QStringLiteral("不是文本文件：%1是 NUL，像是二进制数据").arg(AtByte(error));
     case Error::Kind::kNotText:
       return QStringLiteral("不是文本文件：既不是 UTF-8 也不是 GB18030（%1无法读取）").arg(AtByte(error));
-    case Error::Kind::kInvalidUtf8:
+    case Error::Kind::kInvalidUtf8: {
       // A byte-order mark named the encoding, and the text breaks it.
-      return QStringLiteral("文本编码有误：%1无效（%2）").arg(AtByte(error), QString::fromStdString(error.message));
+      const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+      return QStringLiteral("文本编码有误：%1不是有效的 %2")
+          .arg(AtByte(error), utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8"));
+    }
     case Error::Kind::kOutOfMemory:
       return QStringLiteral("文件太大，内存不足");
     default:
@@ -58,8 +69,11 @@ TextFile ReadTextFile(const QString& path) {
 
   const Result<std::string> text =
       DecodeText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Encoding::kAuto);
-  if (!text) return Refused(Reason(text.error()));
-  return TextFile{QString::fromStdString(*text), QString()};
+  if (!text) return Refused(Reason(text.error(), bytes));
+  // The file's byte-order mark goes here, once; a U+FEFF after it is text.
+  std::string_view utf8 = *text;
+  if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
+  return TextFile{Utf8Text(utf8), QString()};
 }
 
 }  // namespace qilvo::app

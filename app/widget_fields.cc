@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/eliding_label.h"
+#include "app/utf8_text.h"
 
 #include "engine/encoding/encoding.h"
 
@@ -37,7 +38,7 @@ Text WidgetFields::Read(Field field) const {
 }
 
 void WidgetFields::Replace(Field field, const Text& text) {
-  setText(field, QString::fromStdString(ToUtf8(text)));
+  setText(field, Utf8Text(ToUtf8(text)));
 }
 
 int WidgetFields::LengthIndex() const { return w_.lengthSelector->currentIndex(); }

@@ -20,6 +20,7 @@
 #include "cli/line_reader.h"
 #include "cli/messages.h"
 #include "cli/ordered.h"
+#include "cli/output.h"
 #include "cli/progress.h"
 
 namespace qilvo::cli {
@@ -143,15 +144,16 @@ std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding
 }  // namespace
 
 int SummariseBatch(const CliOptions& o, Encoding encoding, const Streams& io) {
-  std::ostream& out = io.out;
   std::ostream& err = io.err;
-  const auto emit = [&out](const std::string& line) {
-    out << line << '\n';
-    return static_cast<bool>(out);
-  };
+  // A line that cannot be written stops the batch: the items after it
+  // would be worked on for nothing.
+  Output output(io.out);
+  const auto emit = [&output](const std::string& line) { return output.Write(line) && output.Write("\n"); };
   const std::optional<BatchCounts> counts =
       o.jsonl ? SummariseJsonLines(o, io, emit) : SummariseFiles(o, encoding, io, emit);
   if (!counts) return kExitUsage;
+  // Results that were never written are the one thing said.
+  if (const int code = output.Finish(err, kExitSummarised); code != kExitSummarised) return code;
   if (counts->failed > 0) {
     WriteLine(err, std::to_string(counts->failed) + " of " + std::to_string(counts->items) +
                        (o.jsonl ? " lines" : " files") + " failed (see their \"error\")");

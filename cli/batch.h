@@ -7,7 +7,8 @@
 // ordered pool of cli/ordered.h, which holds only a few at a time, so a
 // file of any size streams through in the same memory. An item that fails
 // gives its error line and the rest go on; the exit code is then kExitUsage,
-// with a count on `err`.
+// with a count on `err`. A line that cannot be written (output.h) stops the
+// batch with kExitUsage, said once; a closed pipe stops it quietly.
 #ifndef QILVO_CLI_BATCH_H_
 #define QILVO_CLI_BATCH_H_
 

@@ -16,6 +16,9 @@
 // per item in input order; an item that fails gives an error line and the
 // rest go on.
 //
+// Every write is checked (output.h): a closed pipe ends quietly, any other
+// failed write stops the run with one line on `err` and kExitUsage.
+//
 // Errors are one line on `err`, "qilvo-cli: <what>: <problem> (<hint>)".
 // Everything goes through the public API (qilvo/qilvo.h), and JSON lines
 // through the handler beside it (api/json_lines.h), which the server shares.
@@ -30,7 +33,8 @@ namespace qilvo::cli {
 inline constexpr int kExitSummarised = 0;  // a language was recognised (or every batch item ran),
                                            // also --help and --version
 inline constexpr int kExitNoLanguage = 1;  // one article, neither Chinese nor English
-inline constexpr int kExitUsage = 2;       // bad arguments or unusable input, or a batch item failed
+inline constexpr int kExitUsage = 2;       // bad arguments or unusable input, a batch item failed,
+                                           // or the output could not be written
 
 // The standard streams as Run uses them. Tests give streams alone; the
 // program also gives what lies under them: standard input's descriptor,

@@ -10,10 +10,13 @@
 #include <cstring>
 #include <istream>
 
+#include "api/errors.h"
+
 namespace qilvo::cli {
 namespace {
 
 constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kSplitHint = "split it into smaller articles";
 
 }  // namespace
 
@@ -38,12 +41,26 @@ std::optional<Failure> ReadFile(const std::string& path, std::string* bytes) {
     ::close(fd);
     return fail(error);
   }
-  if (S_ISREG(st.st_mode)) bytes->reserve(static_cast<std::size_t>(st.st_size));
+  if (S_ISREG(st.st_mode)) {
+    // Larger than Qilvo takes: refused by its size, before a byte is read.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size > kMaxArticleBytes) {
+      ::close(fd);
+      return Failure{path, api::TooLarge("file", size).message, std::string(kSplitHint)};
+    }
+    bytes->reserve(size);
+  }
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       bytes->append(buffer, static_cast<std::size_t>(n));
+      // A device or pipe says no size: it is read up to the limit only.
+      if (bytes->size() > kMaxArticleBytes) {
+        ::close(fd);
+        bytes->clear();
+        return Failure{path, api::TooLargeUnsized("text"), std::string(kSplitHint)};
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -61,6 +78,10 @@ std::optional<Failure> ReadStream(std::istream& in, std::string* bytes) {
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes->append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (bytes->size() > kMaxArticleBytes) {
+      bytes->clear();
+      return Failure{std::string(kStandardInput), api::TooLargeUnsized("text"), std::string(kSplitHint)};
+    }
   }
   if (in.bad()) return Failure{std::string(kStandardInput), "cannot read", "check the pipe or redirection"};
   return std::nullopt;

@@ -3,7 +3,9 @@
 //
 // A file or stream is read into memory at once (a regular file's size is
 // reserved first), then decoded with DecodeText: for a moment the bytes and
-// the text are both held, about twice the file. Every failure is a Failure
+// the text are both held, about twice the file. A file larger than Qilvo
+// takes (kMaxArticleBytes) is refused by its size before it is read; a
+// stream or device, once it has given more than that. Every failure is a Failure
 // naming the file, or "standard input", with a hint; nothing is written
 // here. No state; any thread (standard input by one thread at a time).
 #ifndef QILVO_CLI_INPUT_H_

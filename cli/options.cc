@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/messages.h"
+#include "cli/output.h"
 
 namespace qilvo::cli {
 namespace {
@@ -75,11 +76,9 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    out << app.help() << std::flush;
-    return kExitSummarised;
+    return Emit(out, err, app.help(), kExitSummarised);
   } catch (const CLI::CallForVersion& e) {
-    out << e.what() << '\n' << std::flush;
-    return kExitSummarised;
+    return Emit(out, err, std::string(e.what()) + '\n', kExitSummarised);
   } catch (const CLI::ExcludesError&) {
     WriteMessage(err, {"--title, --title-file", "both given", "give the headline one way only"});
     return kExitUsage;

@@ -40,16 +40,16 @@ struct ItemResult {
 };
 
 struct BatchCounts {
-  std::size_t items = 0;
-  std::size_t failed = 0;
-  bool output_closed = false;  // the reader of the output went away
+  std::size_t items = 0;   // results handed to `emit`
+  std::size_t failed = 0;  // of those, the failed ones
 };
 
 // Calls `next` for the items in turn until it returns false, `process` for
 // each on one of `jobs` threads (0: one per core; its number counts from
 // 1), and `emit` with each result in input order; stops early, dropping the
-// items not yet worked on, when `emit` returns false. Runs `next` and
-// `emit` on the calling thread.
+// items not yet worked on, when `emit` returns false (the output stopped:
+// the caller's `emit` knows why). Runs `next` and `emit` on the calling
+// thread.
 template <typename Item>
 BatchCounts RunInOrder(const std::function<bool(Item*)>& next,
                        const std::function<ItemResult(Item&&, std::size_t)>& process,
@@ -108,10 +108,7 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next,
     ++written;
     ++counts.items;
     if (result.failed) ++counts.failed;
-    if (!emit(result.line)) {
-      counts.output_closed = true;
-      break;
-    }
+    if (!emit(result.line)) break;
   }
   return counts;
 }

@@ -21,17 +21,39 @@ std::string Number(double x) {
 
 }  // namespace
 
-int Emit(std::ostream& out, std::ostream& err, const std::string& output, int code) {
+bool Output::Write(std::string_view text) {
+  if (state_ != State::kOpen) return false;
   errno = 0;
-  out.write(output.data(), static_cast<std::streamsize>(output.size()));
-  out.flush();
-  if (out) return code;
-  const int error = errno;
-  if (error == EPIPE) return code;
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return Check();
+}
+
+int Output::Finish(std::ostream& err, int code) {
+  if (state_ == State::kOpen) {
+    errno = 0;
+    out_.flush();
+    Check();
+  }
+  if (state_ != State::kFailed) return code;
   WriteMessage(err, {"standard output",
-                     error != 0 ? std::string("cannot write: ") + std::strerror(error) : std::string("cannot write"),
+                     error_ != 0 ? std::string("cannot write: ") + std::strerror(error_) : std::string("cannot write"),
                      "check the disk or the redirection"});
   return kExitUsage;
+}
+
+bool Output::Check() {
+  if (out_) return true;
+  // The stream says only that it failed; errno, set by the write underneath
+  // (the stream writes through the C library's stdout), says why.
+  error_ = errno;
+  state_ = error_ == EPIPE ? State::kClosed : State::kFailed;
+  return false;
+}
+
+int Emit(std::ostream& out, std::ostream& err, std::string_view output, int code) {
+  Output o(out);
+  o.Write(output);
+  return o.Finish(err, code);
 }
 
 std::string ExplainText(const std::vector<Sentence>& sentences) {

@@ -1,25 +1,56 @@
-// cli/output.h: qilvo-cli's output: the finished text written at once, and
-// the explanation for people.
+// cli/output.h: qilvo-cli's output: results written and every write
+// checked, and the explanation for people.
 //
-// Output is built whole before it is written, so a failure on the way
-// leaves standard output empty. A reader that went away (a closed pipe) is
-// a quiet end, not an error. No state; a stream is written by one thread at
-// a time.
+// One article's output is built whole before it is written, so a failure on
+// the way leaves standard output empty; a batch writes a line per item. A
+// reader that went away (a closed pipe, EPIPE) is a quiet end, not an
+// error. Any other failed write or flush (a full disk, a descriptor not open
+// for writing) stops the output, and is said once on standard error with
+// the system's reason, and the run exits with kExitUsage: results that never
+// arrived are no success. An Output is used by one thread at a time.
 #ifndef QILVO_CLI_OUTPUT_H_
 #define QILVO_CLI_OUTPUT_H_
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qilvo/qilvo.h"
 
 namespace qilvo::cli {
 
-// Writes the finished output and returns `code`; when the write fails for
-// another reason than a closed pipe, says so on `err` and returns
-// kExitUsage.
-int Emit(std::ostream& out, std::ostream& err, const std::string& output, int code);
+// Standard output as results go to it. Costs a check of the stream and of
+// errno per write; the stream buffers as it always does, which is why the
+// last flush (in Finish) must be checked too.
+class Output {
+ public:
+  explicit Output(std::ostream& out) : out_(out) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Writes `text`; false once the output has stopped (closed or failed),
+  // and then nothing more is written.
+  bool Write(std::string_view text);
+
+  // Flushes what is left, and returns the exit code of a run that would end
+  // with `code`: `code` when everything went out or the reader went away,
+  // kExitUsage when a write failed, which is then said on `err` (one line
+  // naming standard output and the system's reason).
+  int Finish(std::ostream& err, int code);
+
+ private:
+  // Looks at the stream after a write or flush, with errno as it left it.
+  bool Check();
+
+  enum class State { kOpen, kClosed, kFailed };
+  std::ostream& out_;
+  State state_ = State::kOpen;
+  int error_ = 0;  // errno of the failed write
+};
+
+// Writes the finished output of one run and returns Output::Finish's code.
+int Emit(std::ostream& out, std::ostream& err, std::string_view output, int code);
 
 // The explanation for people: for each sentence a line saying whether it
 // was picked and why, its rank, score, keywords and penalties, then its

@@ -14,10 +14,8 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// What a valid UTF-8 input should come back as: no byte-order mark, every
-// line break "\n".
+// What a valid UTF-8 input should come back as: every line break "\n".
 std::string Normalised(std::string_view utf8) {
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   std::string out;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if (utf8[i] == '\r') {
@@ -51,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string utf8 = qilvo::engine::ToUtf8(text);
     qilvo::engine::Text back;
     Check(qilvo::engine::FromUtf8(utf8, &back).ok());
-    // Characters that were valid GB18030 survive the way through UTF-8 (a
-    // leading byte-order mark is dropped on the way in).
+    // Characters that were valid GB18030 survive the way through UTF-8.
     if (utf8.find("\xEF\xBF\xBD") == std::string::npos) {
       Check(qilvo::engine::ToUtf8(back) == Normalised(utf8));
     }

@@ -49,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(fields.SummaryBox.empty() && fields.StatusLabel == "before");
     return 0;
   }
-  // The summary keeps within the bound unless one sentence alone was taken.
+  // The summary keeps within the bound unless one sentence alone was taken;
+  // an English one may pass it by the space at each join.
   const auto summary = static_cast<int64_t>(fields.SummaryBox.size());
-  Check(summary <= Bound(language, index) || qilvo::engine::RowCount(session.PickTable) == 1);
+  const int64_t picks = qilvo::engine::RowCount(session.PickTable);
+  const int64_t joins = language == qilvo::engine::Language::kEnglish ? picks - 1 : 0;
+  Check(summary <= Bound(language, index) + joins || picks == 1);
   // The status line gives the lengths of article and summary.
   Check(fields.StatusLabel ==
         qilvo::engine::StatusLine(static_cast<int64_t>(fields.ContentBox.size()), summary, language));

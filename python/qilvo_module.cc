@@ -44,7 +44,8 @@ struct Input {
   std::string owned;           // a copy, for buffers that may change while the run reads them
   std::string_view bytes;      // into `keep` or into `owned`
   bool decode = false;         // file bytes: DecodeText first; a str is UTF-8 already
-  std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate)
+  std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate), or a
+                                      // buffer larger than Qilvo takes
 };
 
 // What every article of one call shares.
@@ -82,7 +83,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     if (head_utf8 == nullptr) throw py::error_already_set();
     const auto offset = static_cast<std::size_t>(size);
     in.error = qilvo::Error{qilvo::Error::Kind::kInvalidUtf8,
-                            "lone surrogate (no UTF-8 form) at byte " + std::to_string(offset), offset};
+                            "lone surrogate (no UTF-8 form) at byte offset " + std::to_string(offset), offset};
     return in;
   }
   if (PyBytes_Check(o)) {  // immutable: read in place
@@ -94,7 +95,14 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
   if (PyObject_CheckBuffer(o)) {  // bytearray, memoryview, mmap...: copied
     Py_buffer view;
     if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
-    in.owned.assign(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    const std::string_view bytes(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    if (bytes.size() > qilvo::kMaxArticleBytes) {
+      // Refused by its size, as DecodeText does, before a copy is made.
+      in.error = qilvo::DecodeText(bytes).error();
+      PyBuffer_Release(&view);
+      return in;
+    }
+    in.owned.assign(bytes);
     PyBuffer_Release(&view);
     in.bytes = in.owned;
     in.decode = true;
@@ -163,6 +171,7 @@ const char* KindName(qilvo::Error::Kind kind) {
     case qilvo::Error::Kind::kNulByte: return "nul_byte";
     case qilvo::Error::Kind::kNotText: return "not_text";
     case qilvo::Error::Kind::kInvalidLength: return "invalid_length";
+    case qilvo::Error::Kind::kTooLarge: return "too_large";
     case qilvo::Error::Kind::kOutOfMemory: return "out_of_memory";
     case qilvo::Error::Kind::kInternal: break;
   }
@@ -332,6 +341,7 @@ PYBIND11_MODULE(_qilvo, m) {
   m.attr("LENGTHS") = std::move(lengths);
   m.attr("DEFAULT_LENGTH") = qilvo::kDefaultLength;
   m.def("version", &qilvo::Version);
+  m.attr("MAX_ARTICLE_BYTES") = qilvo::kMaxArticleBytes;
   m.def("summarize", &Summarize, py::arg("article"), py::arg("title"), py::arg("length"), py::arg("explain"),
         py::arg("encoding"));
   m.def("summarize_many", &SummarizeMany, py::arg("articles"), py::arg("titles"), py::arg("length"),

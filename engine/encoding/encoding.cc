@@ -4,8 +4,8 @@
 // edition both ways (GB18030-2005 in Debian 12's ICU 72), which gives every
 // Unicode scalar value a code and reads every valid GB18030 sequence back to
 // the value it came from. This file adds what the mapping does not give: a
-// UTF-8 check that names the first bad byte, the NUL rule, the byte-order
-// mark, the line-break rules, and a replacement character for each byte of
+// UTF-8 check that names the first bad byte, the NUL rule, the line-break
+// rules, and a replacement character for each byte of
 // engine text that does not start a valid sequence, so that showing a text
 // can never fail and never swallows the bytes after a bad one.
 #include "engine/encoding/encoding.h"
@@ -23,7 +23,6 @@
 namespace qilvo::engine {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";         // U+FFFD
 
 BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
@@ -33,11 +32,6 @@ BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
   return e;
 }
 
-// Checks that `s` is well-formed UTF-8 without a NUL byte. Offsets in the
-// error are those of `s` plus `base`. An ill-formed sequence is reported at
-// its first byte: a stray continuation byte, a lead byte that cannot start a
-// sequence (C0, C1, F5-FF), a sequence cut short by a wrong byte or by the
-// end of the text, an overlong form, a surrogate, or a value above U+10FFFF.
 // Bytes from `i` on, in steps of sixteen, before the first chunk that holds
 // one of `a`, `b` (or, with `high`, a byte of 0x80 or more): what a scan
 // for those may skip.
@@ -56,7 +50,12 @@ std::size_t PlainRun(std::string_view s, std::size_t i, char a, char b, bool hig
   return i;
 }
 
-BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
+// Checks that `s` is well-formed UTF-8 without a NUL byte. An ill-formed
+// sequence is reported at its first byte: a stray continuation byte, a lead
+// byte that cannot start a sequence (C0, C1, F5-FF), a sequence cut short by
+// a wrong byte or by the end of the text, an overlong form, a surrogate, or
+// a value above U+10FFFF.
+BoundaryError FirstBadUtf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
@@ -64,11 +63,11 @@ BoundaryError CheckUtf8At(std::string_view s, std::size_t base) {
     if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      if (c == 0) return ErrorAt(BoundaryError::Kind::kNulByte, base + i);
+      if (c == 0) return ErrorAt(BoundaryError::Kind::kNulByte, i);
       ++i;
       continue;
     }
-    const BoundaryError bad = ErrorAt(BoundaryError::Kind::kInvalidUtf8, base + i);
+    const BoundaryError bad = ErrorAt(BoundaryError::Kind::kInvalidUtf8, i);
     uint32_t cp;
     std::size_t len;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -187,7 +186,7 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 // UTF-8 to GB18030, character by character through ICU's mapping, every
 // line break made CR LF on the way, checked as it goes: one pass, the
 // output gathered a few kilobytes at a time. False at the first NUL byte or
-// byte that is not well-formed UTF-8 (CheckUtf8At then names it), with
+// byte that is not well-formed UTF-8 (FirstBadUtf8 then names it), with
 // *bad set; false with *bad left npos when ICU is missing.
 bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
   *bad = std::string_view::npos;
@@ -273,7 +272,7 @@ bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad
 
 }  // namespace
 
-BoundaryError CheckUtf8(std::string_view text) { return CheckUtf8At(text, 0); }
+BoundaryError CheckUtf8(std::string_view text) { return FirstBadUtf8(text); }
 
 std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
   if (first_bad) *first_bad = std::string_view::npos;
@@ -302,18 +301,11 @@ std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
 
 BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   out->clear();
-  std::size_t base = 0;
-  if (utf8.starts_with(kByteOrderMark)) {
-    base = kByteOrderMark.size();
-    utf8.remove_prefix(base);
-  }
   std::size_t bad;
   if (Utf8ToGb18030CrLf(utf8, out, &bad)) return BoundaryError{};
   out->clear();
-  // Offsets count from the first byte given, the byte-order mark included,
-  // so that they point into the file as the user has it.
   if (bad != std::string_view::npos) {
-    const BoundaryError e = CheckUtf8At(utf8, base);
+    const BoundaryError e = FirstBadUtf8(utf8);
     if (!e.ok()) return e;
   }
   BoundaryError e;

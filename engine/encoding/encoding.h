@@ -24,12 +24,13 @@ struct BoundaryError {
   bool ok() const { return kind == Kind::kNone; }
 };
 
-// UTF-8 -> engine text, line breaks made CR LF. A leading byte-order mark is
-// dropped. Invalid UTF-8 (a stray or missing continuation byte, an overlong
-// form, a surrogate, a value above U+10FFFF) or a NUL byte fail with the
-// offset of the first bad byte, counted from the first byte given (a dropped
-// byte-order mark included); on failure *out is empty. Every other character
-// has a GB18030 code and comes back from ToUtf8 as itself.
+// UTF-8 -> engine text, line breaks made CR LF. Invalid UTF-8 (a stray or
+// missing continuation byte, an overlong form, a surrogate, a value above
+// U+10FFFF) or a NUL byte fail with the offset of the first bad byte,
+// counted from the first byte given; on failure *out is empty. Every other
+// character has a GB18030 code and comes back from ToUtf8 as itself, U+FEFF
+// included wherever it stands: a byte-order mark belongs to the bytes of a
+// file, and whoever reads one drops it before the text comes here.
 BoundaryError FromUtf8(std::string_view utf8, Text* out);
 
 // GBK/GB18030 bytes taken as they are, line breaks made CR LF. A NUL byte
@@ -50,7 +51,7 @@ BoundaryError CheckUtf8(std::string_view text);
 // first such byte, or npos when every byte was read.
 std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad = nullptr);
 
-// UTF-16 without its byte-order mark as UTF-8. A lone surrogate or an odd
+// UTF-16 as UTF-8 (a byte-order mark comes through as U+FEFF). A lone surrogate or an odd
 // last byte fails (kInvalidUtf16), a NUL character fails (kNulByte), each
 // with the offset of its first byte; on failure *out is empty.
 BoundaryError DecodeUtf16(std::string_view bytes, bool big_endian, std::string* out);

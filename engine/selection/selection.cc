@@ -49,6 +49,29 @@ constexpr ReplacePair kSummaryCleanup[] = {
     {"\xA3\xBB", "\xA1\xA3"},  // 4: ； -> 。
 };
 
+// How the taken sentences are joined into the summary. Chinese needs no
+// separator. An English sentence that opened a paragraph has lost its line
+// break (the marking made it the full stop of the sentence before), and
+// would stand glued to whatever comes before it in the summary: one space
+// goes between two sentences wherever neither brings white space of its own.
+// The one exception is a decimal point that the marking took for a sentence
+// end ("$4.5 million" cut after "$4."): where two sentences stood next to
+// each other in the article (consecutive ordinals) and a full stop between
+// two digits joins them, the halves go back together as the article had them.
+enum class Joining { kTouching, kSpaced };
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `next` needs a space before it, after `summary` (both not empty);
+// `adjacent`: the last sentence of `summary` stood right before `next`.
+bool NeedsSpace(std::string_view summary, std::string_view next, bool adjacent) {
+  if (IsAsciiSpace(summary.back()) || IsAsciiSpace(next.front())) return false;
+  const bool decimal_point = adjacent && summary.size() >= 2 && summary.back() == '.' &&
+                             IsAsciiDigit(summary[summary.size() - 2]) && IsAsciiDigit(next.front());
+  return !decimal_point;
+}
+
 // The selected length entry, or none (-1, or an index out of range).
 const LengthEntry* SelectedEntry(const Session& s) {
   const int index = s.fields.LengthIndex();
@@ -108,8 +131,10 @@ void ExplainRanking(Session& s, int64_t bound, int64_t count, int64_t stop) {
 
 // Ranks by the integer part of the score, takes sentences while the running
 // length stays within `bound` bytes (at least one), and writes them into
-// SummaryBox in article order.
-void TakeAndShow(Session& s, int64_t bound) {
+// SummaryBox in article order, joined as `joining` says. The bound measures
+// the sentences alone: the spaces of a spaced join never change which
+// sentences are taken, and may carry the summary a few bytes past it.
+void TakeAndShow(Session& s, int64_t bound, Joining joining) {
   Table& sentences = s.SentenceTable;
   SortRowsByKey(sentences);
 
@@ -143,8 +168,20 @@ void TakeAndShow(Session& s, int64_t bound) {
   }
   SortRowsByKey(picks);
 
+  // Joined before the quotation marks go, so a sentence that ends in a
+  // closing quote is set apart from the next one as well.
   Text summary;
-  for (const Table::Row& row : picks.rows()) summary += row[kPickText];
+  double last_key = 0;  // order key of the last sentence in `summary`
+  for (int64_t r = 0; r < RowCount(picks); ++r) {
+    const Text& sentence = GetCell(picks, r, kPickText);
+    if (sentence.empty()) continue;
+    const double key = GetNumber(picks, r, kPickOrderKey);
+    if (joining == Joining::kSpaced && !summary.empty() && NeedsSpace(summary, sentence, last_key - key == 1)) {
+      summary += ' ';
+    }
+    summary += sentence;
+    last_key = key;
+  }
   s.fields.Replace(Field::kSummaryBox, ApplyReplacements(std::move(summary), kSummaryCleanup));
 }
 
@@ -167,7 +204,8 @@ void SelectChineseSentences(Session& s) {
 
   // The length entry gives characters; the bound is in bytes.
   const LengthEntry* entry = SelectedEntry(s);
-  TakeAndShow(s, 2 * static_cast<int64_t>(entry ? entry->characters : kUnselectedChineseCharacters));
+  TakeAndShow(s, 2 * static_cast<int64_t>(entry ? entry->characters : kUnselectedChineseCharacters),
+              Joining::kTouching);
 }
 
 void SelectEnglishSentences(Session& s) {
@@ -183,7 +221,7 @@ void SelectEnglishSentences(Session& s) {
 
   // The length entry gives bytes directly, twice the Chinese figures.
   const LengthEntry* entry = SelectedEntry(s);
-  TakeAndShow(s, entry ? entry->english_bytes : kUnselectedEnglishBytes);
+  TakeAndShow(s, entry ? entry->english_bytes : kUnselectedEnglishBytes, Joining::kSpaced);
 }
 
 }  // namespace qilvo::engine

@@ -49,13 +49,36 @@ struct Error {
     kNulByte,        // the text holds a NUL byte: binary data, not text
     kNotText,        // bytes that are neither UTF-8 nor GB18030 (DecodeText)
     kInvalidLength,  // a length not in kLengths
+    kTooLarge,       // the article is larger than kMaxArticleBytes
     kOutOfMemory,    // the article is too large for the memory available
     kInternal,       // the converter is missing: an installation fault
   };
   Kind kind;
-  std::string message;                // one line, e.g. "invalid UTF-8 at byte 7"
+  std::string message;                // one line, e.g. "invalid UTF-8 at byte offset 7"
   std::optional<std::size_t> offset;  // the first bad byte, counted from 0, where there is one
 };
+
+// The largest article Qilvo takes: 1 GiB, in bytes of UTF-8 for Summarize
+// and of the bytes given for DecodeText. Both refuse a larger text with
+// kTooLarge before they do any work (they look at its size only), and so do
+// qilvo-cli, the window and the Python package.
+//
+// Why 1 GiB: a run keeps byte positions in its texts as 32-bit numbers, so
+// no text of a run may reach 4 GiB. The longest is the article with its
+// sentences marked, and no byte of the article grows to more than three on
+// the way there:
+//   - GB18030, the run's encoding, takes at most twice a character's UTF-8
+//     bytes (a two-byte letter such as "é" takes four), and a line break
+//     becomes CR LF, two bytes for one;
+//   - English marking puts the two-byte mark "〓" behind every ".", "!", "?"
+//     and ";", and makes each line break a "." first: three bytes for one;
+//   - Chinese marking makes a line break "。〓" and a space "〓". A line break
+//     takes four bytes only with a byte of another kind beside it (a run of
+//     full stops is halved twice), so the worst is a break and a space in
+//     turn: "。〓〓", six bytes for two.
+// Every other step keeps or shrinks a text, so 1 GiB of article makes at
+// most 3 GiB and a few bytes: within 32 bits, with room to spare.
+inline constexpr std::size_t kMaxArticleBytes = std::size_t{1} << 30;
 
 // A value or an error, like C++23's std::expected.
 template <typename T>
@@ -137,11 +160,13 @@ struct Summary {
 };
 
 // Summarises one article. The article and headline are UTF-8: a leading
-// byte-order mark is dropped, CR LF, LF and CR all break lines, and every
-// character survives (those GBK lacks are carried through GB18030). A text
-// of neither language is no error: its Summary has language kNone and empty
-// texts. Errors: invalid UTF-8 or a NUL byte (with the offset; a headline's
-// message starts "headline: "), a length not in kLengths, out of memory.
+// byte-order mark (U+FEFF) is dropped, once, and a U+FEFF after it is text;
+// CR LF, LF and CR all break lines, and every character survives (those GBK
+// lacks are carried through GB18030). A text of neither language is no
+// error: its Summary has language kNone and empty texts. Errors: invalid
+// UTF-8 or a NUL byte (with the offset, counted from the first byte given,
+// the mark included; a headline's message starts "headline: "), a length
+// not in kLengths, an article larger than kMaxArticleBytes, out of memory.
 QILVO_API Result<Summary> Summarize(std::string_view article, const Options& options = {});
 // The same for an article handed over (an rvalue): its memory is freed as
 // soon as it has been read in, which on a huge article saves the run a copy.
@@ -189,10 +214,14 @@ enum class Encoding {
 // case; nothing for any other name.
 QILVO_API std::optional<Encoding> ParseEncodingName(std::string_view name);
 
-// File bytes as UTF-8, a leading byte-order mark dropped. kUtf8 refuses
-// invalid UTF-8; kGb18030 shows each byte that starts no valid sequence as
-// U+FFFD; kAuto refuses text that is valid in neither, naming the first byte
-// GB18030 cannot read. All refuse a NUL byte (binary data), with its offset.
+// File bytes as UTF-8. A byte-order mark (of UTF-8, UTF-16 or GB18030)
+// comes through as one U+FEFF at the start, which Summarize drops: so a file
+// decoded here and then summarised loses its mark exactly once, and a second
+// U+FEFF after it stays text. Whoever shows the text drops the mark itself.
+// kUtf8 refuses invalid UTF-8; kGb18030 shows each byte that starts no valid
+// sequence as U+FFFD; kAuto refuses text that is valid in neither, naming
+// the first byte GB18030 cannot read. All refuse a NUL byte (binary data),
+// with its offset, and bytes larger than kMaxArticleBytes.
 QILVO_API Result<std::string> DecodeText(std::string_view bytes, Encoding encoding = Encoding::kAuto);
 
 // UTF-8 text as GB18030 bytes, for output in that encoding; line breaks

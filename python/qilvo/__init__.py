@@ -31,6 +31,7 @@ from . import _qilvo
 __all__ = [
     "DEFAULT_LENGTH",
     "LENGTHS",
+    "MAX_ARTICLE_BYTES",
     "InputError",
     "Sentence",
     "Summary",
@@ -49,6 +50,11 @@ LENGTHS: Tuple[int, ...] = _qilvo.LENGTHS
 #: The length when none is given.
 DEFAULT_LENGTH: int = _qilvo.DEFAULT_LENGTH
 
+#: The largest article Qilvo takes, in bytes (of the UTF-8 form of a
+#: ``str``, or as given): 1 GiB. A larger one is refused by its size, before
+#: any work, with an :class:`InputError` of kind ``"too_large"``.
+MAX_ARTICLE_BYTES: int = _qilvo.MAX_ARTICLE_BYTES
+
 #: An article or headline: text, or bytes as a file holds them.
 Text = Union[str, bytes, bytearray, memoryview]
 
@@ -56,16 +62,18 @@ Text = Union[str, bytes, bytearray, memoryview]
 class InputError(ValueError):
     """A text Qilvo cannot summarise, or a length it does not offer.
 
-    ``str(error)`` is one line, e.g. ``"invalid UTF-8 at byte 7"``, or
-    ``"headline: NUL byte at byte 3"`` when the headline is at fault, and in
-    a batch starts with the article's place: ``"article 12: ..."``.
+    ``str(error)`` is one line, e.g. ``"invalid UTF-8 at byte offset 7"``,
+    or ``"headline: NUL byte at byte offset 3"`` when the headline is at
+    fault, and in a batch starts with the article's place:
+    ``"article 12: ..."``.
 
     Attributes:
         message: the line, without the article's place.
         offset: the first bad byte, counted from 0, where there is one: in
             the bytes given, or in the UTF-8 form of a ``str``.
         kind: ``"invalid_utf8"``, ``"nul_byte"``, ``"not_text"`` (bytes
-            that are neither UTF-8 nor GB18030), ``"invalid_length"`` or
+            that are neither UTF-8 nor GB18030), ``"invalid_length"``,
+            ``"too_large"`` (more than :data:`MAX_ARTICLE_BYTES`) or
             ``"out_of_memory"``.
         index: the article's place in a batch (from 0), else None.
     """
@@ -197,7 +205,8 @@ def summarize(text: Text, title: Optional[Text] = None, length: int = DEFAULT_LE
     Args:
         text: the article: a ``str``, or ``bytes`` as a file holds them.
             Line breaks may be CR LF, LF or CR; a leading byte-order mark is
-            dropped.
+            dropped, once (a U+FEFF after it is text). At most
+            :data:`MAX_ARTICLE_BYTES`.
         title: the headline, or None. Keywords it holds count double.
         length: one of :data:`LENGTHS`: the most characters a Chinese
             summary holds (an English one: twice as many bytes).
@@ -215,8 +224,9 @@ def summarize(text: Text, title: Optional[Text] = None, length: int = DEFAULT_LE
 
     Raises:
         InputError: the text or headline is not valid in its encoding or
-            holds a NUL byte (with the byte offset), or the length is not
-            one of :data:`LENGTHS`.
+            holds a NUL byte (with the byte offset), the text is larger than
+            :data:`MAX_ARTICLE_BYTES`, or the length is not one of
+            :data:`LENGTHS`.
         ValueError: an unknown encoding name.
         TypeError: a text that is neither ``str`` nor bytes.
     """

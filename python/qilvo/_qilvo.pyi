@@ -13,6 +13,7 @@ _Outcome = Union[Tuple[_Fields, None], Tuple[None, _Error]]
 
 LENGTHS: Tuple[int, ...]
 DEFAULT_LENGTH: int
+MAX_ARTICLE_BYTES: int
 
 def version() -> str: ...
 def summarize(article: _Text, title: Optional[_Text], length: int, explain: bool, encoding: str) -> _Outcome: ...

@@ -134,9 +134,9 @@ def summarize_dataframe(ddf: "dask.dataframe.DataFrame", text: str = "text", tit
         length, explain, encoding: as for :func:`qilvo.summarize`.
         errors: ``"raise"`` fails the computation at the first article that
             cannot run, with its :class:`qilvo.InputError` naming the row's
-            index label (``"row 17: NUL byte at byte 2"``); ``"return"`` adds
-            an ``error`` column holding the message (None elsewhere), the
-            other new columns None in that row.
+            index label (``"row 17: NUL byte at byte offset 2"``);
+            ``"return"`` adds an ``error`` column holding the message (None
+            elsewhere), the other new columns None in that row.
         workers: threads for each partition, as for :func:`summarize_bag`.
 
     Returns:

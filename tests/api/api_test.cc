@@ -2,6 +2,7 @@
 #include "qilvo/qilvo.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -28,12 +29,16 @@ TEST(SummarizeTest, ErrorsAreValues) {
     std::optional<std::size_t> offset;
   };
   const Case kCases[] = {
-      {"invalid UTF-8", "The caf\xE9", {}, Error::Kind::kInvalidUtf8, "invalid UTF-8 at byte 7", 7},
+      {"invalid UTF-8", "The caf\xE9", {}, Error::Kind::kInvalidUtf8, "invalid UTF-8 at byte offset 7", 7},
       {"offset counts the byte-order mark", "\xEF\xBB\xBF" "ab\xFF", {}, Error::Kind::kInvalidUtf8,
-       "invalid UTF-8 at byte 5", 5},
-      {"NUL", std::string("the\0end", 7), {}, Error::Kind::kNulByte, "NUL byte at byte 3", 3},
+       "invalid UTF-8 at byte offset 5", 5},
+      {"NUL", std::string("the\0end", 7), {}, Error::Kind::kNulByte, "NUL byte at byte offset 3", 3},
+      {"NUL after two marks", std::string("\xEF\xBB\xBF\xEF\xBB\xBF\0", 7), {}, Error::Kind::kNulByte,
+       "NUL byte at byte offset 6", 6},
       {"bad headline", "the end", {.title = "ab\xC0"}, Error::Kind::kInvalidUtf8,
-       "headline: invalid UTF-8 at byte 2", 2},
+       "headline: invalid UTF-8 at byte offset 2", 2},
+      {"bad headline after its mark", "the end", {.title = "\xEF\xBB\xBF\xC0"}, Error::Kind::kInvalidUtf8,
+       "headline: invalid UTF-8 at byte offset 3", 3},
       {"length not offered", "the end", {.length = 250}, Error::Kind::kInvalidLength,
        "length 250 is not one of 200, 300, 400, 500", std::nullopt},
   };
@@ -75,6 +80,79 @@ TEST(SummarizeTest, SameArticleWhateverItsLineBreaks) {
   EXPECT_EQ(ToJson(*Summarize("\xEF\xBB\xBF" + lf)), want);
 }
 
+// A leading byte-order mark is dropped exactly once, whichever way the text
+// comes: a string, or file bytes through DecodeText in any encoding. A
+// U+FEFF after it is text, which the status line counts (four GB18030
+// bytes, two characters).
+TEST(SummarizeTest, ByteOrderMarkIsDroppedOnce) {
+  const std::string lf = SampleUtf8("default_article"), title = SampleUtf8("default_title");
+  const std::string bom = "\xEF\xBB\xBF", gb_bom = "\x84\x31\x95\x33";
+  const Result<Summary> plain = Summarize(lf, {.title = title});
+  const Result<Summary> kept = Summarize(bom + bom + lf, {.title = title});
+  ASSERT_TRUE(plain.ok() && kept.ok());
+  EXPECT_EQ(plain->status_line.substr(0, plain->status_line.find("，")), "原文1124字");
+  EXPECT_EQ(kept->status_line.substr(0, kept->status_line.find("，")), "原文1126字");
+  EXPECT_EQ(ToJson(*Summarize(lf, {.title = bom + title})), ToJson(*plain));
+
+  // UTF-8 (valid, within the BMP) as UTF-16 bytes.
+  const auto utf16 = [](std::string_view utf8, bool big_endian) {
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+      uint32_t unit = n == 1 ? c : c & (n == 2 ? 0x1F : 0x0F);
+      for (std::size_t k = 1; k < n; ++k) unit = unit << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += big_endian ? std::string{high, low} : std::string{low, high};
+      i += n;
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* why;
+    std::string bytes;
+    Encoding encoding;
+    const Summary* want;
+  };
+  const std::string gbk = EncodeGb18030(lf);
+  const Case kCases[] = {
+      {"UTF-8, one mark", bom + lf, Encoding::kAuto, &*plain},
+      {"UTF-8, two marks", bom + bom + lf, Encoding::kAuto, &*kept},
+      {"UTF-8 named, two marks", bom + bom + lf, Encoding::kUtf8, &*kept},
+      {"UTF-16 LE, two marks", utf16(bom + bom + lf, false), Encoding::kAuto, &*kept},
+      {"UTF-16 BE, one mark", utf16(bom + lf, true), Encoding::kAuto, &*plain},
+      {"GB18030, its own mark", gb_bom + gbk, Encoding::kAuto, &*plain},
+      {"GB18030 named, two marks", gb_bom + gb_bom + gbk, Encoding::kGb18030, &*kept},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Result<std::string> text = DecodeText(c.bytes, c.encoding);
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    EXPECT_EQ(ToJson(*Summarize(*text, {.title = title})), ToJson(*c.want));
+  }
+}
+
+// The size limit is checked before anything is read: an article a byte over
+// it is refused without a page of it touched (the mapping has none).
+TEST(SummarizeTest, ArticleLargerThanTheLimitIsRefusedBySize) {
+  const std::size_t size = kMaxArticleBytes + 1;
+  void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  const std::string_view huge(static_cast<const char*>(pages), size);
+
+  const Result<Summary> r = Summarize(huge);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, Error::Kind::kTooLarge);
+  EXPECT_EQ(r.error().message, "article of 1073741825 bytes is larger than the 1 GiB Qilvo takes");
+  EXPECT_EQ(r.error().offset, std::nullopt);
+
+  const Result<std::string> d = DecodeText(huge);
+  ASSERT_FALSE(d.ok());
+  EXPECT_EQ(d.error().kind, Error::Kind::kTooLarge);
+  EXPECT_EQ(d.error().message, "text of 1073741825 bytes is larger than the 1 GiB Qilvo takes");
+  ASSERT_EQ(munmap(pages, size), 0);
+}
+
 // Many threads at once give exactly what one gives.
 TEST(SummarizeTest, ManyThreadsAgreeWithOne) {
   std::vector<Article> articles;
@@ -100,8 +178,9 @@ TEST(SummarizeTest, ManyThreadsAgreeWithOne) {
 }
 
 // The explanation agrees with the summary it explains: the picked sentences,
-// joined in article order, are the summary; ranks run 1..n; the rank key is
-// the whole part of the score; every sentence not picked says why.
+// joined in article order, are the summary (English ones with at most one
+// space at each join, Chinese ones with none); ranks run 1..n; the rank key
+// is the whole part of the score; every sentence not picked says why.
 TEST(ExplainTest, AgreesWithTheSummary) {
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     const engine::Language language = seed % 2 ? engine::Language::kChinese : engine::Language::kEnglish;
@@ -118,16 +197,24 @@ TEST(ExplainTest, AgreesWithTheSummary) {
       without.sentences.reset();
       EXPECT_EQ(ToJson(without), ToJson(*plain));
 
-      std::string joined;
+      const std::string& summary = plain->summary;
+      const std::size_t most_spaces = language == engine::Language::kEnglish ? 1 : 0;
+      std::size_t at = 0;
       std::vector<int> ranks;
       for (const Sentence& s : *explained->sentences) {
-        if (s.picked) joined += s.text;
+        if (s.picked) {
+          const bool follows = summary.compare(at, s.text.size(), s.text) == 0;
+          const std::size_t spaces = !follows && at > 0 && summary.compare(at, 1, " ") == 0 ? 1 : 0;
+          EXPECT_LE(spaces, most_spaces) << s.ordinal;
+          EXPECT_EQ(summary.substr(at + spaces, s.text.size()), s.text) << s.ordinal;
+          at += spaces + s.text.size();
+        }
         EXPECT_EQ(s.picked, s.reason.empty()) << s.ordinal;
         EXPECT_EQ(s.rank_key, static_cast<int>(s.score));
         ranks.push_back(s.rank);
         EXPECT_LE(s.keywords.size(), 6u);
       }
-      EXPECT_EQ(joined, plain->summary);
+      EXPECT_EQ(at, summary.size());
       std::sort(ranks.begin(), ranks.end());
       for (std::size_t i = 0; i < ranks.size(); ++i) EXPECT_EQ(ranks[i], static_cast<int>(i + 1));
     }
@@ -173,18 +260,19 @@ TEST(DecodeTextTest, Cases) {
     std::size_t offset = 0;
   };
   const Case kCases[] = {
+      // A mark comes through as U+FEFF, for Summarize to drop.
       {"UTF-8", zh, Encoding::kAuto, zh},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF" + zh, Encoding::kAuto, zh},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + zh, Encoding::kAuto, "\xEF\xBB\xBF" + zh},
       {"GBK without a mark", gbk, Encoding::kAuto, zh},
-      {"UTF-16 LE", utf16le, Encoding::kAuto, zh},
-      {"UTF-16 BE", utf16be, Encoding::kAuto, zh},
-      {"UTF-16 cut short", utf16le.substr(0, 5), Encoding::kAuto, "invalid UTF-16 at byte 4",
+      {"UTF-16 LE", utf16le, Encoding::kAuto, "\xEF\xBB\xBF" + zh},
+      {"UTF-16 BE", utf16be, Encoding::kAuto, "\xEF\xBB\xBF" + zh},
+      {"UTF-16 cut short", utf16le.substr(0, 5), Encoding::kAuto, "invalid UTF-16 at byte offset 4",
        Error::Kind::kInvalidUtf8, 4},
-      {"neither", "caf\xE9 ok", Encoding::kAuto, "neither UTF-8 (invalid at byte 3) nor GB18030 (invalid at byte 3)",
-       Error::Kind::kNotText, 3},
-      {"binary", std::string("ab\0c", 4), Encoding::kAuto, "NUL byte at byte 2", Error::Kind::kNulByte, 2},
+      {"neither", "caf\xE9 ok", Encoding::kAuto,
+       "neither UTF-8 (invalid at byte offset 3) nor GB18030 (invalid at byte offset 3)", Error::Kind::kNotText, 3},
+      {"binary", std::string("ab\0c", 4), Encoding::kAuto, "NUL byte at byte offset 2", Error::Kind::kNulByte, 2},
       {"UTF-8 named", zh, Encoding::kUtf8, zh},
-      {"not UTF-8 when named", gbk, Encoding::kUtf8, "invalid UTF-8 at byte 0", Error::Kind::kInvalidUtf8, 0},
+      {"not UTF-8 when named", gbk, Encoding::kUtf8, "invalid UTF-8 at byte offset 0", Error::Kind::kInvalidUtf8, 0},
       {"GB18030 named", gbk, Encoding::kGb18030, zh},
       {"bad GB18030 bytes each become U+FFFD", "a\xFF\x81", Encoding::kGb18030, "a\uFFFD\uFFFD"},
   };

@@ -81,7 +81,7 @@ TEST(SummariseJsonLineTest, AppendsTheAnswer) {
       {"neither language runs", R"({"text":"bonjour","explain":false})", true,
        R"({"language":"none","summary":"","keyword_line":"","status_line":"","keywords":[]})"},
       {"empty", " \t", false, R"({"line":4,"error":"empty line"})"},
-      {"the run's own error", R"({"id":"x","text":"a\u0000"})", false, R"({"id":"x","line":5,"error":"NUL byte at byte 1"})"},
+      {"the run's own error", R"({"id":"x","text":"a\u0000"})", false, R"({"id":"x","line":5,"error":"NUL byte at byte offset 1"})"},
       {"bad JSON has no id", R"({"id":1,"text":)", false, R"({"line":6,"error":"bad JSON: ...)"},
   };
   std::string out = "before\n";

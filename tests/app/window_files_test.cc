@@ -90,6 +90,9 @@ class WindowFilesTest : public QObject {
   void saveResult();
   void ctrlSSaves();
   void saveRefused();
+  void saveWithoutSummary_data();
+  void saveWithoutSummary();
+  void saveKeepsTheRunsLines();
   void summaryMenuCopiesResult();
 
   void startUpArgument();
@@ -150,6 +153,10 @@ void WindowFilesTest::openFile_data() {
   QTest::newRow("UTF-16 BE with BOM") << Utf16(kArticle, true) << kArticle;
   QTest::newRow("CR LF line breaks") << QString(kArticle).replace(u'\n', QStringLiteral("\r\n")).toUtf8() << kArticle;
   QTest::newRow("empty file") << QByteArray() << QString();
+  // The file's mark goes once; a U+FEFF after it is text.
+  const QString feff(QChar(0xFEFF));
+  QTest::newRow("UTF-8 with two BOMs") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + utf8 << feff + kArticle;
+  QTest::newRow("UTF-16 LE with two BOMs") << Utf16(feff + kArticle, false) << feff + kArticle;
 }
 
 void WindowFilesTest::openFile() {
@@ -171,11 +178,18 @@ void WindowFilesTest::refusedFile_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QByteArray>("bytes");  // null: the file is not written
   QTest::addColumn<QString>("reason");    // part of the message
+  // Positions count as people count: the NUL at offset 8 is the ninth byte.
   QTest::newRow("binary, with NUL bytes") << QStringLiteral("picture.png")
                                           << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
-                                          << QStringLiteral("第 8 字节是 NUL");
+                                          << QStringLiteral("第 9 字节是 NUL");
+  QTest::newRow("UTF-16 with a lone surrogate") << QStringLiteral("broken16.txt")
+                                                << QByteArray("\xFF\xFE" "a\0" "\x00\xD8" "b\0", 8)
+                                                << QStringLiteral("第 5 字节不是有效的 UTF-16");
+  QTest::newRow("UTF-8 with its mark, then a stray byte") << QStringLiteral("broken8.txt")
+                                                          << QByteArray("\xEF\xBB\xBF" "ab\x80")
+                                                          << QStringLiteral("第 6 字节不是有效的 UTF-8");
   QTest::newRow("valid in neither encoding") << QStringLiteral("broken.txt") << QByteArray("abc\x80\xFF\xFE")
-                                             << QStringLiteral("既不是 UTF-8 也不是 GB18030");
+                                             << QStringLiteral("既不是 UTF-8 也不是 GB18030（第 4 字节无法读取）");
   QTest::newRow("UTF-16 with a NUL character") << QStringLiteral("nul16.txt") << QByteArray("\xFF\xFE" "a\0\0\0", 6)
                                                << QStringLiteral("NUL");
   QTest::newRow("missing") << QStringLiteral("gone.txt") << QByteArray() << QStringLiteral("文件不存在");
@@ -342,12 +356,94 @@ void WindowFilesTest::ctrlSSaves() {
 }
 
 void WindowFilesTest::saveRefused() {
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
   const QString path = folder_.filePath(QStringLiteral("no-such-folder/摘要.txt"));
   QVERIFY(!window_->saveResult(path));
   QVERIFY(!QFile::exists(path));
   const QStringList messages = TakeMessages(*window_);
   QCOMPARE(messages.size(), 1);
   QVERIFY2(messages[0].contains(QDir::toNativeSeparators(path)), qPrintable(messages[0]));
+}
+
+// With no summary in the box, Ctrl+S says so and asks for no file; saving
+// by name writes nothing; copying the three lines says so too.
+void WindowFilesTest::saveWithoutSummary_data() {
+  QTest::addColumn<QString>("before");  // what happens before the save
+  QTest::newRow("no run yet") << QString();
+  QTest::newRow("a run on an empty box") << QStringLiteral("empty run");
+  QTest::newRow("a run on neither language") << QStringLiteral("neither");
+  QTest::newRow("清空 after a run") << QStringLiteral("按钮1");
+  QTest::newRow("例文三 after a run") << QStringLiteral("按钮3");
+  QTest::newRow("a file opened after a run") << QStringLiteral("open");
+}
+
+void WindowFilesTest::saveWithoutSummary() {
+  QFETCH(QString, before);
+  if (before == QLatin1String("empty run") || before == QLatin1String("neither")) {
+    ui_.content->setPlainText(before == QLatin1String("neither") ? QStringLiteral("12345 67890") : QString());
+    QTest::mouseClick(ui_.start, Qt::LeftButton);
+  } else if (!before.isEmpty()) {
+    QTest::mouseClick(ui_.start, Qt::LeftButton);
+    if (before == QLatin1String("open")) {
+      QVERIFY(window_->openFile(writeFile(QStringLiteral("next.txt"), kArticle.toUtf8())));
+    } else {
+      QTest::mouseClick(window_->findChild<QPushButton*>(before), Qt::LeftButton);
+    }
+  }
+  QVERIFY(ui_.summary->toPlainText().isEmpty());
+  const QString path = folder_.filePath(QStringLiteral("nothing.txt"));
+
+  AnswerFileDialog(path);  // would save, were a dialog opened
+  QTest::keyClick(ui_.summary, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(!QFile::exists(path));
+  QCOMPARE(TakeMessages(*window_), QStringList{QStringLiteral("还没有摘要，请先开始摘要")});
+
+  QVERIFY(!window_->saveResult(path));
+  QVERIFY(!QFile::exists(path));
+  QCOMPARE(TakeMessages(*window_).size(), 1);
+  QVERIFY(window_->resultText().isEmpty());
+
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QVERIFY(QMetaObject::invokeMethod(window_.get(), "copyResult"));  // the summary box's menu entry
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+  QCOMPARE(TakeMessages(*window_).size(), 1);
+}
+
+// A file holds the summary box with the lines of the run that made it, never
+// with another run's: once the article is replaced, what comes back into the
+// summary box (Ctrl+Z, typing) is not saved until the next run; an article
+// edited after a run keeps its run's summary and lines together.
+void WindowFilesTest::saveKeepsTheRunsLines() {
+  QTest::mouseClick(ui_.start, Qt::LeftButton);  // the opening article
+  const QString summary = ui_.summary->toPlainText();
+  const QString lines = u'\n' + ui_.keyword->text() + u'\n' + ui_.status->text() + u'\n';
+  const QString path = folder_.filePath(QStringLiteral("lines.txt"));
+
+  // Typed into the article after the run: the run's summary and lines.
+  ui_.content->insertPlainText(QStringLiteral("新的一句。"));
+  QVERIFY(window_->saveResult(path));
+  QFile saved(path);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(saved.readAll()), summary + lines);
+  saved.close();
+  QVERIFY(QFile::remove(path));
+
+  // Another article; the old summary brought back with Ctrl+Z, the old
+  // lines still showing: refused.
+  QTest::mouseClick(ui_.sampleThree, Qt::LeftButton);
+  QTest::keyClick(ui_.summary, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(ui_.summary->toPlainText(), summary);
+  QVERIFY(!window_->saveResult(path));
+  QVERIFY(!QFile::exists(path));
+  QCOMPARE(TakeMessages(*window_), QStringList{QStringLiteral("摘要框里不是本文的摘要，请先开始摘要")});
+
+  // The next run makes a summary of its own, saved with its own lines.
+  QTest::mouseClick(ui_.start, Qt::LeftButton);
+  QVERIFY(window_->saveResult(path));
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(saved.readAll());
+  QCOMPARE(text, ui_.summary->toPlainText() + u'\n' + ui_.keyword->text() + u'\n' + ui_.status->text() + u'\n');
+  QVERIFY2(text.contains(QStringLiteral("原文2385字")), qPrintable(text));
 }
 
 // The summary box's right-click menu: its own entries in Chinese, and one

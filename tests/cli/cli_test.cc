@@ -12,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -373,53 +377,53 @@ TEST_F(CliTest, BadInputExitsTwoWithOneLine) {
        {Path("latin1.txt")},
        "",
        "qilvo-cli: " + Path("latin1.txt") +
-           ": neither UTF-8 (invalid at byte 7) nor GB18030 (invalid at byte 7) (is it text? name its encoding "
-           "with --encoding)\n"},
+           ": neither UTF-8 (invalid at byte offset 7) nor GB18030 (invalid at byte offset 7) (is it text? name "
+           "its encoding with --encoding)\n"},
       {"Latin-1 file read as UTF-8",
        {"--encoding", "utf-8", Path("latin1.txt")},
        "",
        "qilvo-cli: " + Path("latin1.txt") +
-           ": invalid UTF-8 at byte 7 (if the file is GBK, try --encoding gbk)\n"},
+           ": invalid UTF-8 at byte offset 7 (if the file is GBK, try --encoding gbk)\n"},
       {"GBK file read as UTF-8",
        {"--encoding", "utf8", Path("zh_gbk.txt")},
        "",
        "qilvo-cli: " + Path("zh_gbk.txt") +
-           ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
+           ": invalid UTF-8 at byte offset 0 (if the file is GBK, try --encoding gbk)\n"},
       {"GBK on standard input read as UTF-8",
        {"--encoding", "UTF-8"},
        gbk_chinese,
-       "qilvo-cli: standard input: invalid UTF-8 at byte 0 (if the text is GBK, try --encoding "
+       "qilvo-cli: standard input: invalid UTF-8 at byte offset 0 (if the text is GBK, try --encoding "
        "gbk)\n"},
       {"GBK headline read as UTF-8",
        {"--encoding", "utf-8", "--title-file", Path("title_gbk.txt"), zh},
        "",
        "qilvo-cli: " + Path("title_gbk.txt") +
-           ": invalid UTF-8 at byte 0 (if the file is GBK, try --encoding gbk)\n"},
+           ": invalid UTF-8 at byte offset 0 (if the file is GBK, try --encoding gbk)\n"},
       {"headline argument not UTF-8",
        {"--title", "ab\xB5\xC4", zh},
        "",
-       "qilvo-cli: --title: invalid UTF-8 at byte 2 (--title is always UTF-8; for a GBK "
+       "qilvo-cli: --title: invalid UTF-8 at byte offset 2 (--title is always UTF-8; for a GBK "
        "headline use --title-file)\n"},
       {"NUL in the article",
        {Path("nul.txt")},
        "",
        "qilvo-cli: " + Path("nul.txt") +
-           ": NUL byte at byte 7 (this looks like binary data, not text)\n"},
+           ": NUL byte at byte offset 7 (this looks like binary data, not text)\n"},
       {"NUL in GBK input",
        {"--encoding", "gbk"},
        std::string_view("\xB5\xC4\0", 3),
-       "qilvo-cli: standard input: NUL byte at byte 2 (this looks like binary data, not text)\n"},
+       "qilvo-cli: standard input: NUL byte at byte offset 2 (this looks like binary data, not text)\n"},
       {"NUL in the headline",
        {"--title-file", Path("title_nul.txt"), zh},
        "",
        "qilvo-cli: " + Path("title_nul.txt") +
-           ": NUL byte at byte 2 (this looks like binary data, not text)\n"},
+           ": NUL byte at byte offset 2 (this looks like binary data, not text)\n"},
       {"binary data",
        {},
        std::string_view("\x7F"
                         "ELF\x02\x01\x01\0\0",
                         9),
-       "qilvo-cli: standard input: NUL byte at byte 7 ("},
+       "qilvo-cli: standard input: NUL byte at byte offset 7 ("},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -465,12 +469,23 @@ std::string ReadAll(int fd) {
   return s;
 }
 
-// Runs qilvo-cli with stdin from `stdin_file` ("" for /dev/null). With
-// `close_stdout` its standard output is a pipe whose reading end is closed
-// before it starts. A non-zero `address_space` limits the program's memory
-// to that many bytes, as `ulimit -v` would.
+// Where the program's standard output goes.
+enum class Stdout {
+  kPipe,        // a pipe the test reads
+  kClosedPipe,  // a pipe whose reading end is closed before the program starts
+  kDevFull,     // /dev/full: every write fails with ENOSPC
+  kReadOnly,    // a file opened for reading only: every write fails with EBADF
+  kFile,        // a file, read back by the test
+};
+
+// Runs qilvo-cli with stdin from `stdin_file` ("" for /dev/null) and its
+// standard output to `target` (kReadOnly and kFile use `output_file`). A
+// non-zero `address_space` limits the program's memory to that many bytes,
+// as `ulimit -v` would.
 ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& stdin_file,
-                         bool close_stdout = false, rlim_t address_space = 0) {
+                         Stdout target = Stdout::kPipe, rlim_t address_space = 0,
+                         const std::string& output_file = "") {
+  const bool close_stdout = target == Stdout::kClosedPipe;
   std::vector<std::string> storage = {QILVO_CLI_PATH};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -492,7 +507,11 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     }
     const int in = ::open(stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY);
     ::dup2(in, 0);
-    ::dup2(out_pipe[1], 1);
+    int out = out_pipe[1];
+    if (target == Stdout::kDevFull) out = ::open("/dev/full", O_WRONLY);
+    if (target == Stdout::kReadOnly) out = ::open(output_file.c_str(), O_RDONLY);
+    if (target == Stdout::kFile) out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
     ::dup2(err_pipe[1], 2);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -512,6 +531,10 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
   ::waitpid(pid, &status, 0);
   r.exited = WIFEXITED(status);
   r.code = r.exited ? WEXITSTATUS(status) : -1;
+  if (target == Stdout::kFile) {
+    std::ifstream file(output_file, std::ios::binary);
+    r.out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   return r;
 }
 
@@ -546,7 +569,7 @@ TEST_F(CliTest, OutOfMemoryIsAnInputError) {
   }
   Write("big.txt", article);
   article = std::string();
-  const ProcessResult p = RunProgram({Path("big.txt")}, "", false, 250u << 20);
+  const ProcessResult p = RunProgram({Path("big.txt")}, "", Stdout::kPipe, 250u << 20);
   fs::remove(*dir_ / "big.txt");
   EXPECT_TRUE(p.exited) << "ended by a signal";
   EXPECT_EQ(p.code, kExitUsage);
@@ -556,16 +579,104 @@ TEST_F(CliTest, OutOfMemoryIsAnInputError) {
 #endif
 }
 
-TEST_F(CliTest, ClosedOutputPipeEndsQuietly) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{Path("zh.txt")},
-                                               {"--format", "json", Path("en.txt")},
-                                               {"--help"}}) {
-    SCOPED_TRACE(args.front());
-    const ProcessResult p = RunProgram(args, "", /*close_stdout=*/true);
-    EXPECT_TRUE(p.exited) << "ended by a signal";
-    EXPECT_EQ(p.code, 0);
-    EXPECT_EQ(p.err, "");
+// Every way of writing results, to every kind of output: a reader that went
+// away (a closed pipe) ends the run quietly with the code it had; any other
+// failed write, caught at the write or at the last flush, is one line naming
+// standard output and the system's reason, and exit 2; a file receives what
+// the string streams do.
+TEST_F(CliTest, WriteFailuresAreFailures) {
+  Write("in.jsonl",
+        "{\"id\":1,\"text\":\"The new bridge opened on Monday. The mayor said it would cut commutes.\"}\n"
+        "{\"id\":2,\"text\":\"新桥今天的通车仪式吸引了许多市民。\"}\n");
+  const std::vector<std::vector<std::string>> kModes = {
+      {Path("zh.txt")},
+      {"--explain", Path("en.txt")},
+      {Path("zh.txt"), Path("en.txt")},
+      {"--jsonl", "-j", "1", Path("in.jsonl")},
+      {"--jsonl", "-j", "2", Path("in.jsonl")},
+      {"--help"},
+  };
+  const auto failed = [](int error) {
+    return "qilvo-cli: standard output: cannot write: " + std::string(std::strerror(error)) +
+           " (check the disk or the redirection)\n";
+  };
+  struct Target {
+    const char* why;
+    Stdout target;
+    int code;         // -1: the code the string streams give
+    std::string err;  // "" for nothing
+  };
+  std::vector<Target> targets = {
+      {"a file", Stdout::kFile, -1, ""},
+      {"a closed pipe", Stdout::kClosedPipe, -1, ""},
+      {"a descriptor open for reading only", Stdout::kReadOnly, kExitUsage, failed(EBADF)},
+  };
+  if (fs::exists("/dev/full")) {
+    targets.push_back({"/dev/full", Stdout::kDevFull, kExitUsage, failed(ENOSPC)});
+  } else {
+    std::fprintf(stderr, "note: no /dev/full on this machine; the full-disk rows are skipped\n");
   }
+  for (const std::vector<std::string>& args : kModes) {
+    const Result want = RunCli(args);
+    ASSERT_EQ(want.code, kExitSummarised) << want.err;
+    ASSERT_FALSE(want.out.empty());
+    for (const Target& t : targets) {
+      SCOPED_TRACE(args.front() + " " + args.back() + " to " + t.why);
+      const ProcessResult p = RunProgram(args, "", t.target, 0, Path("stdout.txt"));
+      EXPECT_TRUE(p.exited) << "ended by a signal";
+      EXPECT_EQ(p.code, t.code < 0 ? want.code : t.code);
+      EXPECT_EQ(p.err, t.err);
+      if (t.target == Stdout::kFile) {
+        EXPECT_EQ(p.out, want.out);
+      }
+    }
+  }
+}
+
+// A file larger than Qilvo takes is refused by its size: the file here is
+// sparse, holds no disk and is never read.
+TEST_F(CliTest, FileLargerThanQilvoTakesIsRefusedBySize) {
+  {
+    std::ofstream(Path("huge.txt"), std::ios::binary);
+  }
+  fs::resize_file(Path("huge.txt"), kMaxArticleBytes + 1);
+  const std::string problem = "file of 1073741825 bytes is larger than the 1 GiB Qilvo takes";
+  const std::string line = "qilvo-cli: " + Path("huge.txt") + ": " + problem + " (split it into smaller articles)\n";
+
+  Result r = RunCli({Path("huge.txt")});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, line);
+
+  r = RunCli({"--title-file", Path("huge.txt"), Path("zh.txt")});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err, line);
+
+  // Among several files, its own error line; the others run.
+  r = RunCli({Path("zh.txt"), Path("huge.txt")});
+  EXPECT_EQ(r.code, kExitUsage);
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0]).value("language", ""), "chinese");
+  EXPECT_EQ(nlohmann::json::parse(lines[1]).value("error", ""), problem);
+  fs::remove(Path("huge.txt"));
+}
+
+// A file's byte-order mark goes, once; a second U+FEFF after it is text,
+// whichever encoding names it.
+TEST_F(CliTest, TwoByteOrderMarksKeepTheSecond) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Write("zh_2bom.txt", bom + bom + std::string(kChinese));
+  const std::string want = ToJson(*Summarize(bom + bom + std::string(kChinese))) + "\n";
+  EXPECT_NE(want, ToJson(*Summarize(kChinese)) + "\n");  // the second mark counts
+  for (const char* encoding : {"auto", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    const Result r = RunCli({"--format", "json", "--encoding", encoding, Path("zh_2bom.txt")});
+    EXPECT_EQ(r.code, kExitSummarised);
+    EXPECT_EQ(r.out, want);
+  }
+  const Result one = RunCli({"--format", "json", Path("zh_bom.txt")});
+  EXPECT_EQ(one.out, ToJson(*Summarize(kChinese)) + "\n");
 }
 
 // Every form of text a file may hold is read as the same article.
@@ -695,7 +806,8 @@ TEST_F(CliTest, JsonLinesEdgeCases) {
        "{\"id\":6,\"line\":20,\"error\":\"\\\"length\\\" is not one of 200, 300, 400, 500\"}"},
       {"length not a number", "{\"id\":7,\"text\":\"the\",\"length\":\"200\"}",
        "{\"id\":7,\"line\":21,\"error\":\"\\\"length\\\" is not one of 200, 300, 400, 500\"}"},
-      {"NUL in the text", "{\"id\":8,\"text\":\"the\\u0000end\"}", "{\"id\":8,\"line\":22,\"error\":\"NUL byte at byte 3\"}"},
+      {"NUL in the text", "{\"id\":8,\"text\":\"the\\u0000end\"}",
+       "{\"id\":8,\"line\":22,\"error\":\"NUL byte at byte offset 3\"}"},
       {"a lone surrogate", "{\"id\":9,\"text\":\"\\ud800\"}", "{\"line\":23,\"error\":\"bad JSON: ..."},
       {"raw bytes that are not UTF-8", "{\"id\":10,\"text\":\"caf\xE9\"}", "{\"line\":24,\"error\":\"bad JSON: ..."},
       {"after all that, a good line", "{\"id\":\"last\",\"text\":" + zh + "}", "{\"id\":\"last\",..."},

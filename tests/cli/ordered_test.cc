@@ -50,7 +50,6 @@ TEST(RunInOrderTest, ResultsInInputOrderWithinTheWindow) {
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], std::to_string(i) + "@" + std::to_string(i + 1));
     EXPECT_EQ(counts.items, 100u);
     EXPECT_EQ(counts.failed, 20u);
-    EXPECT_FALSE(counts.output_closed);
     EXPECT_LE(source.widest, 4u * jobs);
   }
 }
@@ -65,7 +64,6 @@ TEST(RunInOrderTest, StopsWhenTheOutputCloses) {
                                           return Process(std::move(item), number);
                                         },
                                         [&](const std::string&) { return ++emitted < 5; }, 2);
-  EXPECT_TRUE(counts.output_closed);
   EXPECT_EQ(counts.items, 5u);
   EXPECT_LE(source.read, 5u + 8u);  // no more than a window beyond the last line written
   EXPECT_LE(processed.load(), source.read);

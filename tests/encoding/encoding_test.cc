@@ -66,7 +66,9 @@ TEST(EncodingTest, RoundTrip) {
       {"Hangul, in the BMP but not in GBK", "한", "\x83\x36\x84\x33"},
       {"Latin letter two bytes in UTF-8, four in GB18030", "ñ", "\x81\x30\x8A\x39"},
       {"CJK extension B", "𠀀", "\x95\x32\x82\x36"},
-      {"a byte-order mark after the first is a character", "a\xEF\xBB\xBF", "a\x84\x31\x95\x33"},
+      {"U+FEFF is a character", "a\xEF\xBB\xBF", "a\x84\x31\x95\x33"},
+      {"U+FEFF at the start too: a byte-order mark is the reader's to drop", "\xEF\xBB\xBF\xEF\xBB\xBF" "a",
+       "\x84\x31\x95\x33\x84\x31\x95\x33" "a"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -168,18 +170,10 @@ TEST(EncodingTest, CrLfBecomesLfOnTheWayOut) {
   EXPECT_EQ(ToUtf8("\xD6\xD0\r\n\xCE\xC4"), "中\n文");
 }
 
-TEST(EncodingTest, ByteOrderMarkIsDroppedOnlyAtTheStart) {
-  EXPECT_EQ(In("\xEF\xBB\xBF"
-               "abc"),
-            "abc");
-  EXPECT_EQ(In("\xEF\xBB\xBF"), "");
-  EXPECT_EQ(ToUtf8(In("\xEF\xBB\xBF\xEF\xBB\xBF"
-                      "a")),
-            "\xEF\xBB\xBF"
-            "a");
+TEST(EncodingTest, GbkBytesAreTakenAsTheyAre) {
   Text gbk;
   ASSERT_TRUE(FromGbk("\xEF\xBB\xBF", &gbk).ok());
-  EXPECT_EQ(gbk, "\xEF\xBB\xBF");  // GBK bytes are taken as they are
+  EXPECT_EQ(gbk, "\xEF\xBB\xBF");
 }
 
 TEST(EncodingTest, InvalidUtf8IsReportedAtItsFirstByte) {

@@ -1,6 +1,7 @@
 // Whole runs whose output is known: the opening article and the English
-// sample word for word, and 300 generated articles by fingerprint, each at
-// every length entry. Any change in any output byte shows here.
+// sample (at two lengths) word for word, and 300 generated articles by
+// fingerprint, each at every length entry. Any change in any output byte
+// shows here.
 #include <gtest/gtest.h>
 
 #include "tests/golden/golden_run.h"
@@ -32,6 +33,20 @@ TEST(GoldenTest, EnglishSample) {
             "closure would push an extra 12% of daily traffic onto the Hale Road bridge.");
   EXPECT_EQ(r.keyword_line, "关键词： bridge The traffic ");
   EXPECT_EQ(r.status_line, "原文2385字，摘要369字");
+}
+
+// At 300 the summary takes the article's second paragraph: its first
+// sentence stands apart from the one before it, and the status line counts
+// the space.
+TEST(GoldenTest, EnglishSampleAcrossParagraphs) {
+  const RunOutput r = RunWhole(SampleUtf8("sample3_article"), SampleUtf8("sample3_title"), 1);
+  EXPECT_EQ(r.summary,
+            "The Ashby Vale city council voted 7-2 on Monday night to replace the Fenwick Street Bridge, a "
+            "91-year-old steel span that carries about 18,000 vehicles a day across the Tarrin River. The new bridge "
+            "will have four traffic lanes instead of two, plus a protected bike lane and wider sidewalks. The Fenwick "
+            "Street Bridge is one of only three river crossings in the city, and officials estimate that a full "
+            "closure would push an extra 12% of daily traffic onto the Hale Road bridge.");
+  EXPECT_EQ(r.status_line, "原文2385字，摘要477字");
 }
 
 TEST(GoldenTest, GeneratedArticles) {

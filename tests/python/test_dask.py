@@ -25,16 +25,16 @@ def test_dataframe_error_and_sentences_columns():
     got = summarize_dataframe(dd.from_pandas(frame, npartitions=2), explain=True, errors="return").compute(
         scheduler="sync")
     assert list(got.columns) == ["text", *RESULT_COLUMNS, "sentences", "error"]
-    assert got["error"].tolist() == [None, "NUL byte at byte 2", None]
+    assert got["error"].tolist() == [None, "NUL byte at byte offset 2", None]
     assert got["language"].tolist() == ["chinese", None, "english"]
     assert got["sentences"][2] == list(qilvo.summarize("the the the", explain=True).sentences)
 
 
 def test_errors_raised_name_the_row():
     frame = pd.DataFrame({"text": ["的的的", "ab\x00", "the the the"]}, index=[10, 20, 30])
-    with pytest.raises(qilvo.InputError, match="^row 20: NUL byte at byte 2$"):
+    with pytest.raises(qilvo.InputError, match="^row 20: NUL byte at byte offset 2$"):
         summarize_dataframe(dd.from_pandas(frame, npartitions=2)).compute(scheduler="sync")
-    with pytest.raises(qilvo.InputError, match="^NUL byte at byte 2$"):
+    with pytest.raises(qilvo.InputError, match="^NUL byte at byte offset 2$"):
         summarize_bag(db.from_sequence(frame["text"].tolist(), npartitions=2)).compute(scheduler="sync")
 
 
@@ -98,5 +98,5 @@ def test_errors_returned_in_place_on_the_cluster(client, corpus):
     items = [r["text"] for r in rows[:20]]
     items[7] = b"ab\x00"
     got = summarize_bag(db.from_sequence(items, npartitions=3), errors="return", explain=True).compute()
-    assert got[7] == qilvo.InputError("NUL byte at byte 2", 2, "nul_byte")
+    assert got[7] == qilvo.InputError("NUL byte at byte offset 2", 2, "nul_byte")
     assert got[:7] + got[8:] == [qilvo.summarize(t, explain=True) for t in items[:7] + items[8:]]

@@ -57,7 +57,7 @@ def test_errors_raise_the_first_with_its_place():
     with pytest.raises(qilvo.InputError) as caught:
         qilvo.summarize_many(texts, titles, workers=2)
     e = caught.value
-    assert (e.index, e.kind, e.offset, str(e)) == (0, "nul_byte", 3, "article 0: NUL byte at byte 3")
+    assert (e.index, e.kind, e.offset, str(e)) == (0, "nul_byte", 3, "article 0: NUL byte at byte offset 3")
 
 
 def test_errors_returned_in_place():

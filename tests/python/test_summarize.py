@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import dataclasses
 import json
+import mmap
 import pickle
 import re
 
@@ -162,6 +163,41 @@ def test_gbk_bytes_that_start_no_character_show_as_replacement():
         qilvo.summarize(("的" * 3).encode("gbk") + b"\x81", encoding="utf-8")
 
 
+@pytest.mark.parametrize("how", ["str", "utf-8", "utf-16 LE", "gb18030"])
+def test_a_byte_order_mark_is_dropped_once(how):
+    # The first U+FEFF goes as a mark; a second is text, which the status
+    # line counts (two characters: four GB18030 bytes).
+    article, title = sample_pair("default")
+    once, twice = "\ufeff" + article, "\ufeff\ufeff" + article
+    form = {
+        "str": lambda text: text,
+        "utf-8": lambda text: text.encode("utf-8"),
+        "utf-16 LE": lambda text: text.encode("utf-16-le"),  # the first U+FEFF is its mark
+        "gb18030": lambda text: text.encode("gb18030"),
+    }[how]
+    plain = qilvo.summarize(article, title)
+    assert qilvo.summarize(form(once), title) == plain
+    kept = qilvo.summarize(form(twice), title)
+    assert kept == qilvo.summarize(twice, title)
+    n = int(plain.status_line[2:plain.status_line.index("字")])
+    assert kept.status_line.startswith(f"原文{n + 2}字")
+
+
+def test_an_article_over_the_limit_is_refused_by_its_size():
+    # An anonymous mapping of untouched pages: refused before a byte is read
+    # or copied.
+    huge = mmap.mmap(-1, qilvo.MAX_ARTICLE_BYTES + 1)
+    try:
+        with pytest.raises(qilvo.InputError) as caught:
+            qilvo.summarize(huge)
+        assert (caught.value.kind, caught.value.offset) == ("too_large", None)
+        assert str(caught.value) == "text of 1073741825 bytes is larger than the 1 GiB Qilvo takes"
+        [error] = qilvo.summarize_many([huge], errors="return", workers=1)
+        assert (error.kind, error.index) == ("too_large", 0)
+    finally:
+        huge.close()
+
+
 def test_encoding_applies_to_bytes_only():
     # A str is text already, whatever encoding= says.
     assert qilvo.summarize("的的的", encoding="gbk") == qilvo.summarize("的的的")
@@ -171,20 +207,23 @@ def test_encoding_applies_to_bytes_only():
 
 ERRORS = [
     # text, keyword arguments, kind, offset, message
-    (b"abc\xffdef", {"encoding": "utf-8"}, "invalid_utf8", 3, "invalid UTF-8 at byte 3"),
-    (b"\xef\xbb\xbfab\xc3", {"encoding": "utf-8"}, "invalid_utf8", 5, "invalid UTF-8 at byte 5"),
-    ("ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte 2"),
-    ("的\x00", {}, "nul_byte", 3, "NUL byte at byte 3"),  # offsets count UTF-8 bytes
-    (b"ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte 2"),
-    (b"\xff\xfea\x00\x00\x00", {}, "nul_byte", 4, "NUL byte at byte 4"),  # UTF-16 "a", NUL
-    (b"\xff\xfe\x00\xd8", {}, "invalid_utf8", 2, "invalid UTF-16 at byte 2"),  # a lone surrogate
-    (b"\xe7\x9a\x84\xff", {}, "not_text", 2, "neither UTF-8 (invalid at byte 3) nor GB18030 (invalid at byte 2)"),
-    ("的\ud800的", {}, "invalid_utf8", 3, "lone surrogate (no UTF-8 form) at byte 3"),
-    ("的的的", {"title": "新\x00"}, "nul_byte", 3, "headline: NUL byte at byte 3"),
-    ("的的的", {"title": b"\xe6\x96", "encoding": "utf-8"}, "invalid_utf8", 0, "headline: invalid UTF-8 at byte 0"),
-    ("的的的", {"title": b"ab\x81 "}, "not_text", 2, "headline: neither UTF-8 (invalid at byte 2) nor GB18030 "
-                                                   "(invalid at byte 2)"),
-    ("的的的", {"title": "\udcff"}, "invalid_utf8", 0, "headline: lone surrogate (no UTF-8 form) at byte 0"),
+    (b"abc\xffdef", {"encoding": "utf-8"}, "invalid_utf8", 3, "invalid UTF-8 at byte offset 3"),
+    (b"\xef\xbb\xbfab\xc3", {"encoding": "utf-8"}, "invalid_utf8", 5, "invalid UTF-8 at byte offset 5"),
+    ("ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte offset 2"),
+    ("的\x00", {}, "nul_byte", 3, "NUL byte at byte offset 3"),  # offsets count UTF-8 bytes
+    (b"ab\x00cd", {}, "nul_byte", 2, "NUL byte at byte offset 2"),
+    (b"\xff\xfea\x00\x00\x00", {}, "nul_byte", 4, "NUL byte at byte offset 4"),  # UTF-16 "a", NUL
+    (b"\xff\xfe\x00\xd8", {}, "invalid_utf8", 2, "invalid UTF-16 at byte offset 2"),  # a lone surrogate
+    (b"\xe7\x9a\x84\xff", {}, "not_text", 2,
+     "neither UTF-8 (invalid at byte offset 3) nor GB18030 (invalid at byte offset 2)"),
+    ("的\ud800的", {}, "invalid_utf8", 3, "lone surrogate (no UTF-8 form) at byte offset 3"),
+    ("的的的", {"title": "新\x00"}, "nul_byte", 3, "headline: NUL byte at byte offset 3"),
+    ("的的的", {"title": b"\xe6\x96", "encoding": "utf-8"}, "invalid_utf8", 0,
+     "headline: invalid UTF-8 at byte offset 0"),
+    ("的的的", {"title": b"ab\x81 "}, "not_text", 2,
+     "headline: neither UTF-8 (invalid at byte offset 2) nor GB18030 (invalid at byte offset 2)"),
+    ("的的的", {"title": "\udcff"}, "invalid_utf8", 0,
+     "headline: lone surrogate (no UTF-8 form) at byte offset 0"),
     ("的的的", {"length": 250}, "invalid_length", None, "length 250 is not one of 200, 300, 400, 500"),
     ("的的的", {"length": 0}, "invalid_length", None, "length 0 is not one of 200, 300, 400, 500"),
 ]

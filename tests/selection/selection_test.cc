@@ -141,7 +141,7 @@ TEST(SelectSentencesTest, TakingWithinTheBound) {
       {"Chinese 3: 1000 bytes", zh, 3, {500, 500, 1}, {0, 1}},
       {"Chinese, nothing selected: 600 bytes", zh, -1, {300, 300, 1}, {0, 1}},
       {"Chinese, an index out of range: 600 bytes", zh, 7, {300, 301}, {0}},
-      {"English 0: exactly 400 bytes is accepted", en, 0, {200, 200, 1}, {0, 1}},
+      {"English 0: exactly 400 bytes is accepted, shown as 401 with the space", en, 0, {200, 200, 1}, {0, 1}},
       {"English 0: the scan stops at the first that passes", en, 0, {300, 200, 50}, {0}},
       {"English 1: 600 bytes", en, 1, {300, 300, 1}, {0, 1}},
       {"English 2: 800 bytes", en, 2, {400, 400, 1}, {0, 1}},
@@ -155,8 +155,12 @@ TEST(SelectSentencesTest, TakingWithinTheBound) {
     const std::vector<Text> sentences = Sentences(c.lengths);
     Load(h, sentences, {}, c.length_index);
     c.select(h.s);
+    // English sentences of letters touch: a space joins them.
     Text want;
-    for (int i : c.taken) want += sentences[static_cast<std::size_t>(i)];
+    for (int i : c.taken) {
+      if (c.select == en && !want.empty()) want += ' ';
+      want += sentences[static_cast<std::size_t>(i)];
+    }
     EXPECT_EQ(h.fields.SummaryBox, want);
     EXPECT_EQ(RowCount(h.s.PickTable), static_cast<int64_t>(c.taken.size()));
   }
@@ -178,11 +182,21 @@ TEST(SelectSentencesTest, ArticleOrderByOrdinal) {
 }
 
 TEST(SelectSentencesTest, SummaryLosesQuotesAndSemicolons) {
-  for (const Select select : {SelectChineseSentences, SelectEnglishSentences}) {
+  struct Case {
+    const char* why;
+    Select select;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"Chinese: sentences joined as they are", SelectChineseSentences, "他说：经济。增长。好。对。"},
+      {"English: a space at the join, the quotes gone after it", SelectEnglishSentences, "他说：经济。增长。 好。对。"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
     Harness h;
     Load(h, {Gbk("他说：“经济；增长”。"), Gbk("\"好\"；对。")}, {});
-    select(h.s);
-    EXPECT_EQ(h.fields.SummaryBox, Gbk("他说：经济。增长。好。对。")) << Show(h.fields.SummaryBox);
+    c.select(h.s);
+    EXPECT_EQ(h.fields.SummaryBox, Gbk(c.want)) << Show(h.fields.SummaryBox);
   }
 }
 
@@ -218,6 +232,45 @@ TEST(SelectEnglishSentencesTest, Scores) {
       {"no Chinese penalty in English", "1, 2, 3 ... debt.", "9"},
   };
   for (const Case& c : kCases) EXPECT_EQ(ScoreOf(SelectEnglishSentences, c.sentence, kKeywords), c.want) << c.why;
+}
+
+// Taken English sentences that would touch get one space between them; the
+// taking still measures the sentences alone.
+TEST(SelectEnglishSentencesTest, JoinsSentencesWithASpace) {
+  struct Case {
+    const char* why;
+    std::vector<Text> sentences;  // all of score 1: taken in article order
+    Text want;
+  };
+  const Case kCases[] = {
+      {"a sentence that opened a paragraph", {"The council met on Monday.", "Critics said the plan was late."},
+       "The council met on Monday. Critics said the plan was late."},
+      {"already a space before the second", {"The council met.", " Critics said so."},
+       "The council met. Critics said so."},
+      {"already a space after the first", {"The council met. ", "Critics said so."},
+       "The council met. Critics said so."},
+      {"a tab is white space too", {"The council met.\t", "Critics said so."}, "The council met.\tCritics said so."},
+      {"the first ends in a closing quote", {"He said, \"we are ready.\"", "Critics disagreed."},
+       "He said, we are ready. Critics disagreed."},
+      {"the second opens with a quote", {"The council met.", "\"We are ready,\" he said."},
+       "The council met. We are ready, he said."},
+      {"a blanked repeat between them adds nothing", {"The council met.", "", "Critics said so."},
+       "The council met. Critics said so."},
+      {"one sentence alone", {"The council met."}, "The council met."},
+      {"a decimal point cut as a sentence end stays whole", {"The contract is worth $4.", "5 million in all."},
+       "The contract is worth $4.5 million in all."},
+      {"a number's end and a number's start that stood apart", {"The bridge opened in 2025.", "", "5 lanes were shut."},
+       "The bridge opened in 2025. 5 lanes were shut."},
+      {"a full stop after a digit, then a word", {"The vote was 7-2.", "Critics said so."},
+       "The vote was 7-2. Critics said so."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Harness h;
+    Load(h, c.sentences, {});
+    SelectEnglishSentences(h.s);
+    EXPECT_EQ(h.fields.SummaryBox, c.want);
+  }
 }
 
 TEST(SelectEnglishSentencesTest, QuestionRanksByItsIntegerPart) {
