@@ -26,8 +26,6 @@
 namespace qilvo::cli {
 namespace {
 
-using LineSink = std::function<bool(const std::string&)>;
-
 // Where --jsonl reads from: o.files.front(), opened here, or standard input.
 struct JsonLinesInput {
   LineReader::ReadSome read;
@@ -68,7 +66,7 @@ bool OpenJsonLines(const std::string& path, const Streams& io, JsonLinesInput* i
 
 // One JSON line per input line, read in blocks and answered in place.
 std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams& io,
-                                              const LineSink& emit) {
+                                              const EmitLines& emit) {
   JsonLinesInput input;
   if (!OpenJsonLines(o.files.front(), io, &input)) return std::nullopt;
   LineReader reader(std::move(input.read));
@@ -80,11 +78,10 @@ std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams
         progress.SetBytesRead(reader.bytes_read());
         return more;
       },
-      [&defaults, &progress](Line&& line, std::size_t number) {
-        ItemResult result;
-        result.failed = !json_lines::SummariseLineInPlace(line.text, number, defaults, result.line);
+      [&defaults, &progress](Line&& line, std::size_t number, std::string& out) {
+        const bool ran = json_lines::SummariseLineInPlace(line.text, number, defaults, out);
         progress.AddItem();
-        return result;
+        return ran;
       },
       emit, o.jobs);
   progress.Stop();
@@ -95,23 +92,24 @@ std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams
   return counts;
 }
 
-// One file of several: its summary's JSON with "file" first, or its error.
-ItemResult SummariseFile(const std::string& path, const std::string& title, const CliOptions& o,
-                         Encoding encoding, std::istream& in) {
+// One file of several: appends its summary's JSON with "file" first, or its
+// error, to `out`, and returns whether it ran.
+bool SummariseFile(const std::string& path, const std::string& title, const CliOptions& o, Encoding encoding,
+                   std::istream& in, std::string& out) {
   const std::string file = json::Member("file", json_lines::JsonString(path));
-  const auto error_line = [&file](std::string_view message) {
-    ItemResult result{.line = {}, .failed = true};
-    json::ObjectWriter(result.line).Members(file).Raw("error", json_lines::JsonString(message)).Close();
-    return result;
+  const std::size_t start = out.size();
+  const auto error_line = [&](std::string_view message) {
+    out.resize(start);
+    json::ObjectWriter(out).Members(file).Raw("error", json_lines::JsonString(message)).Close();
+    return false;
   };
   try {
     std::string article;
     if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
     const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
     if (!result) return error_line(result.error().message);
-    ItemResult done;
-    AppendJson(done.line, *result, file);
-    return done;
+    AppendJson(out, *result, file);
+    return true;
   } catch (const std::bad_alloc&) {
     return error_line("article too large for the memory available");
   }
@@ -119,7 +117,7 @@ ItemResult SummariseFile(const std::string& path, const std::string& title, cons
 
 // One JSON line per file, in argument order, all with the one headline.
 std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding, const Streams& io,
-                                          const LineSink& emit) {
+                                          const EmitLines& emit) {
   std::string title;
   if (std::optional<Failure> f = LoadTitle(o, encoding, io.in, &title)) {
     WriteMessage(io.err, *f);
@@ -133,10 +131,10 @@ std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding
         *path = o.files[next++];
         return true;
       },
-      [&](std::string&& path, std::size_t) {
-        ItemResult result = SummariseFile(path, title, o, encoding, io.in);
+      [&](std::string&& path, std::size_t, std::string& out) {
+        const bool ran = SummariseFile(path, title, o, encoding, io.in, out);
         progress.AddItem();
-        return result;
+        return ran;
       },
       emit, o.jobs);
 }
@@ -147,8 +145,8 @@ int SummariseBatch(const CliOptions& o, Encoding encoding, const Streams& io) {
   std::ostream& err = io.err;
   // A line that cannot be written stops the batch: the items after it
   // would be worked on for nothing.
-  Output output(io.out);
-  const auto emit = [&output](const std::string& line) { return output.Write(line) && output.Write("\n"); };
+  Output output(io.out, io.out_fd);
+  const auto emit = [&output](std::span<const std::string_view> lines) { return output.Write(lines); };
   const std::optional<BatchCounts> counts =
       o.jsonl ? SummariseJsonLines(o, io, emit) : SummariseFiles(o, encoding, io, emit);
   if (!counts) return kExitUsage;

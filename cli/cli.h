@@ -37,15 +37,17 @@ inline constexpr int kExitUsage = 2;       // bad arguments or unusable input, a
                                            // or the output could not be written
 
 // The standard streams as Run uses them. Tests give streams alone; the
-// program also gives what lies under them: standard input's descriptor,
-// which a batch reads in large blocks with read(2) instead of through the
-// stream, and whether standard error is a terminal, where a long batch
+// program also gives what lies under them: the descriptors of standard
+// input and output, which a batch reads in large blocks with read(2) and
+// writes whole buffers to with writev(2) instead of going through the
+// streams, and whether standard error is a terminal, where a long batch
 // shows its progress.
 struct Streams {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
   int in_fd = -1;                // standard input's descriptor; -1: read `in`
+  int out_fd = -1;               // standard output's; -1: write `out`
   bool err_is_terminal = false;  // `err` shows on a terminal
 };
 

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
                           .out = std::cout,
                           .err = std::cerr,
                           .in_fd = STDIN_FILENO,
+                          .out_fd = STDOUT_FILENO,
                           .err_is_terminal = ::isatty(STDERR_FILENO) == 1});
 }
