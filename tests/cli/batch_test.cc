@@ -97,6 +97,9 @@ TEST_F(BatchTest, JsonLinesAnswerAsRecorded) {
 // times the lines, of about 2.5 KB each, take no more memory than a tenth of
 // them (holding the input would take 20 MB more).
 TEST_F(BatchTest, MemoryDoesNotGrowWithTheLines) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back in quarantine: memory grows with what is allocated";
+#endif
   std::string lines;
   for (uint64_t seed = 1; seed <= 100; ++seed) {
     const std::string text = engine::testing::GeneratedUtf8(engine::Language::kEnglish, 2500, seed);
