@@ -40,12 +40,17 @@ namespace {
 
 // One text as a run will read it.
 struct Input {
-  py::object keep;             // holds the Python object `bytes` points into
+  py::object keep;             // holds the Python object `borrowed` points into
   std::string owned;           // a copy, for buffers that may change while the run reads them
-  std::string_view bytes;      // into `keep` or into `owned`
+  std::string_view borrowed;   // into `keep`, unless copied
+  bool copied = false;
   bool decode = false;         // file bytes: DecodeText first; a str is UTF-8 already
   std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate), or a
                                       // buffer larger than Qilvo takes
+
+  // The text's bytes, found anew each time: an Input may move, and a short
+  // copy moves with it.
+  std::string_view bytes() const { return copied ? std::string_view(owned) : borrowed; }
 };
 
 // What every article of one call shares.
@@ -67,7 +72,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
     if (utf8 != nullptr) {
       in.keep = py::reinterpret_borrow<py::object>(object);
-      in.bytes = std::string_view(utf8, static_cast<std::size_t>(size));
+      in.borrowed = std::string_view(utf8, static_cast<std::size_t>(size));
       return in;
     }
     // A lone surrogate (from surrogateescape or a broken file read) has no
@@ -88,7 +93,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
   }
   if (PyBytes_Check(o)) {  // immutable: read in place
     in.keep = py::reinterpret_borrow<py::object>(object);
-    in.bytes = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
+    in.borrowed = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
     in.decode = true;
     return in;
   }
@@ -104,7 +109,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     }
     in.owned.assign(bytes);
     PyBuffer_Release(&view);
-    in.bytes = in.owned;
+    in.copied = true;
     in.decode = true;
     return in;
   }
@@ -121,10 +126,10 @@ qilvo::Error WithPrefix(qilvo::Error error, std::string_view prefix) {
 qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, const Request& request) {
   try {
     std::string title_utf8;
-    std::string_view title_text = title.bytes;
+    std::string_view title_text = title.bytes();
     if (title.error) return WithPrefix(*title.error, "headline: ");
     if (title.decode) {
-      qilvo::Result<std::string> decoded = qilvo::DecodeText(title.bytes, request.encoding);
+      qilvo::Result<std::string> decoded = qilvo::DecodeText(title.bytes(), request.encoding);
       if (!decoded) return WithPrefix(decoded.error(), "headline: ");
       title_utf8 = std::move(*decoded);
       title_text = title_utf8;
@@ -133,11 +138,11 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
     const qilvo::Options options{.title = title_text, .length = request.length, .explain = request.explain};
     if (article.decode) {
       // The decoded copy is handed over: the run frees it once read in.
-      qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes, request.encoding);
+      qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes(), request.encoding);
       if (!decoded) return decoded.error();
       return qilvo::Summarize(std::move(*decoded), options);
     }
-    return qilvo::Summarize(article.bytes, options);
+    return qilvo::Summarize(article.bytes(), options);
   } catch (const std::bad_alloc&) {
     return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
   } catch (const std::length_error&) {
