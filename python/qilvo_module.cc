@@ -6,7 +6,8 @@
 // (read with DecodeText, as qilvo-cli reads a file). Every run happens with
 // the GIL released, so Python threads, Dask's threads and the pool of
 // summarize_many summarise articles side by side; Python objects are made
-// only before and after, with the GIL held. Results come back as plain
+// only with the GIL held, by the calling thread (summarize_many does that
+// while its pool runs). Results come back as plain
 // tuples, which the package wraps:
 //
 //   (fields, None)                  fields = (language, summary, keyword_line,
@@ -21,8 +22,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -241,36 +244,71 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
 
 // Articles on `workers` threads, one run each, results in input order: each
 // is exactly what Summarize gives for its article.
+//
+// The calling thread keeps the GIL only for the Python side of the work,
+// and does it while the pool runs: it takes in the articles a few ahead of
+// the runs (a window of four per worker) and turns each result into Python
+// objects as soon as it and those before it are done, waiting without the
+// GIL in between. Done before the runs and after them, as it once was, that
+// work was a part of every call that no number of workers shortened; now
+// only the last result's conversion is left after the runs. Memory follows
+// the window, not the batch: each run's strings are freed once Python has
+// its own.
 py::list SummarizeMany(const py::sequence& articles, const py::object& titles, int length, bool explain,
                        const std::string& encoding, int workers) {
   const Request request = MakeRequest(encoding, length, explain);
   const std::size_t n = py::len(articles);
-  std::vector<Input> article_in, title_in;
-  article_in.reserve(n);
-  title_in.reserve(n);
   const bool have_titles = !titles.is_none();
   const py::sequence title_seq = have_titles ? py::sequence(titles) : py::sequence();
   if (have_titles && py::len(title_seq) != n) {
     throw py::value_error("titles has " + std::to_string(py::len(title_seq)) + " items for " + std::to_string(n) +
                           " texts");
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string index = std::to_string(i);
-    article_in.push_back(TakeText(articles[i], "article " + index, Role::kArticle));
-    title_in.push_back(have_titles ? TakeText(title_seq[i], "headline " + index, Role::kHeadline) : Input{});
-  }
-
-  std::vector<std::optional<Outcome>> results(n);
-  {
-    py::gil_scoped_release release;
-    qilvo::engine::ParallelFor(n, std::max(workers, 1), [&](std::size_t i) {
-      results[i].emplace(RunWithJson(article_in[i], title_in[i], request));
-    });
-  }
   py::list out(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = ToPython(*results[i]);
-    results[i].reset();  // free each run's strings as soon as Python has its own
+  if (n == 0) return out;
+
+  // Article i runs from slot i % window: the articles in flight are
+  // consecutive and fewer than that. A worker owns a slot's outcome until it
+  // sets `done`; the calling thread owns the slot otherwise.
+  struct Slot {
+    Input article, title;
+    std::optional<Outcome> outcome;
+    bool done = false;  // under `mutex`
+  };
+  const auto threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), 1, n));
+  const std::size_t window = 4 * static_cast<std::size_t>(threads);
+  std::vector<Slot> slots(window);
+  std::mutex mutex;
+  std::condition_variable ready;
+  // After the slots: a conversion that throws leaves the pool to finish
+  // its runs and join before the slots go.
+  qilvo::engine::WorkerPool pool(threads);
+
+  std::size_t submitted = 0;
+  for (std::size_t next = 0; next < n; ++next) {
+    for (; submitted < n && submitted - next < window; ++submitted) {
+      Slot& slot = slots[submitted % window];
+      const std::string index = std::to_string(submitted);
+      slot.article = TakeText(articles[submitted], "article " + index, Role::kArticle);
+      slot.title = have_titles ? TakeText(title_seq[submitted], "headline " + index, Role::kHeadline) : Input{};
+      pool.Submit([&slot, &request, &mutex, &ready] {
+        Outcome outcome = RunWithJson(slot.article, slot.title, request);
+        {
+          const std::lock_guard lock(mutex);
+          slot.outcome.emplace(std::move(outcome));
+          slot.done = true;
+        }
+        ready.notify_one();
+      });
+    }
+    Slot& slot = slots[next % window];
+    {
+      py::gil_scoped_release release;
+      std::unique_lock lock(mutex);
+      ready.wait(lock, [&slot] { return slot.done; });
+    }
+    out[next] = ToPython(*slot.outcome);
+    slot = Slot{};  // the run's strings, and the texts' Python objects (with the GIL)
   }
   return out;
 }
