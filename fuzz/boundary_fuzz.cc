@@ -1,6 +1,6 @@
-// The boundary on arbitrary bytes, taken as UTF-8 and as GBK: never a crash,
-// failures only with an offset inside the input, and round trips where the
-// input is valid.
+// The boundary on arbitrary bytes, taken as UTF-8 and as engine text: never
+// a crash, failures only with an offset inside the input, and round trips
+// where the input is valid.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,19 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(text.empty() && error.offset < size);
   }
 
-  error = qilvo::engine::FromGbk(bytes, &text);
-  if (error.ok()) {
-    Check(text.find('\0') == qilvo::engine::Text::npos);
-    const std::string utf8 = qilvo::engine::ToUtf8(text);
+  // The same bytes as engine text, as a cut or a GB18030 file may leave
+  // them (broken characters included; never a NUL): showing them never
+  // fails, and the characters that are valid GB18030 survive the way
+  // through UTF-8 and back.
+  if (bytes.find('\0') == std::string_view::npos) {
+    const std::string utf8 = qilvo::engine::ToUtf8(bytes);
     qilvo::engine::Text back;
     Check(qilvo::engine::FromUtf8(utf8, &back).ok());
-    // Characters that were valid GB18030 survive the way through UTF-8.
     if (utf8.find("\xEF\xBF\xBD") == std::string::npos) {
       Check(qilvo::engine::ToUtf8(back) == Normalised(utf8));
     }
-    (void)qilvo::engine::ToGbkOutput(text);
-  } else {
-    Check(text.empty() && error.offset < size);
+    (void)qilvo::engine::ToGbkOutput(bytes);
   }
   return 0;
 }

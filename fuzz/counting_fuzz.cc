@@ -7,7 +7,8 @@
 
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/keywords/english_keywords.h"
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/sentence_table.h"
+#include "engine/text/number_text.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/oracle/oracle.h"
 

@@ -33,17 +33,13 @@ BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
 }
 
 // Bytes from `i` on, in steps of sixteen, before the first chunk that holds
-// one of `a`, `b` (or, with `high`, a byte of 0x80 or more): what a scan
-// for those may skip.
-std::size_t PlainRun(std::string_view s, std::size_t i, char a, char b, bool high) {
+// a NUL or a byte of 0x80 or more: what a scan for those may skip.
+std::size_t PlainRun(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-  const __m128i high_bits = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
   while (i + 16 <= s.size()) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i hit =
-        _mm_or_si128(_mm_and_si128(v, high_bits), _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-    if (_mm_movemask_epi8(hit) != 0) break;
+    if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))) != 0) break;
     i += 16;
   }
 #endif
@@ -59,7 +55,7 @@ BoundaryError FirstBadUtf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    i = PlainRun(s, i, '\0', '\0', true);
+    i = PlainRun(s, i);
     if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
@@ -96,41 +92,6 @@ BoundaryError FirstBadUtf8(std::string_view s) {
   return BoundaryError{};
 }
 
-// Makes every line break CR LF: a lone LF gains a CR before it, a lone CR an
-// LF after it. The breaks are counted first, so a text that has CR LF
-// throughout is left as it is.
-void MakeBreaksCrLf(std::string& s) {
-  const std::size_t n = s.size();
-  std::size_t extra = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    i = PlainRun(s, i, '\r', '\n', false);
-    if (i >= n) break;
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) ++extra;
-    if (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n')) ++extra;
-  }
-  if (extra == 0) return;
-  // A new text: the old one is read once, its stretches without a line
-  // break copied whole.
-  std::string out;
-  out.reserve(n + extra);
-  std::size_t copied = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    i = PlainRun(s, i, '\r', '\n', false);
-    if (i >= n) break;
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) {
-      out.append(s, copied, i - copied);
-      out += "\r\n";
-      copied = i + 1;
-    } else if (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n')) {
-      out.append(s, copied, i - copied);
-      out += "\r\n";
-      copied = i + 1;
-    }
-  }
-  out.append(s, copied, n - copied);
-  s = std::move(out);
-}
-
 // Makes every CR LF a lone LF, in place. Lone CRs and LFs stay.
 void MakeCrLfLf(std::string& s) {
   std::size_t j = 0;
@@ -143,7 +104,7 @@ void MakeCrLfLf(std::string& s) {
 
 // Bytes of the ASCII run at the start of `s`.
 std::size_t AsciiRun(std::string_view s) {
-  std::size_t i = PlainRun(s, 0, '\x80', '\x80', true);
+  std::size_t i = PlainRun(s, 0);
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
 }
@@ -312,15 +273,6 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   e.kind = BoundaryError::Kind::kUnreadable;
   e.detail = "ICU's gb18030 converter is missing or failed";
   return e;
-}
-
-BoundaryError FromGbk(std::string_view gbk, Text* out) {
-  out->clear();
-  const std::size_t nul = gbk.find('\0');
-  if (nul != std::string_view::npos) return ErrorAt(BoundaryError::Kind::kNulByte, nul);
-  out->assign(gbk);
-  MakeBreaksCrLf(*out);
-  return BoundaryError{};
 }
 
 std::string ToUtf8(std::string_view text) {

@@ -33,10 +33,6 @@ struct BoundaryError {
 // file, and whoever reads one drops it before the text comes here.
 BoundaryError FromUtf8(std::string_view utf8, Text* out);
 
-// GBK/GB18030 bytes taken as they are, line breaks made CR LF. A NUL byte
-// fails with its offset; on failure *out is empty.
-BoundaryError FromGbk(std::string_view gbk, Text* out);
-
 // Engine text -> UTF-8, CR LF made "\n". Never fails: bytes that are not
 // valid GB18030 (a lone lead byte left by a cut, say) become U+FFFD.
 std::string ToUtf8(std::string_view text);

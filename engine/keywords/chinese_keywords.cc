@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/keywords/chinese_runs.h"
+#include "engine/keywords/nested_keywords.h"
 #include "engine/keywords/ranking.h"
+#include "engine/text/number_text.h"
+#include "engine/text/scan.h"
 
 // Finding the keywords of a Chinese article
 // =========================================
@@ -23,8 +26,8 @@
 //
 // The simple way to count compares every candidate with every later one and
 // rebuilds the character list after blanking each keyword: quadratic in the
-// article, sixteen times over. This file gets the same results in time about
-// linear in the article:
+// article, sixteen times over. This file and those it draws on get the same
+// results in time about linear in the article:
 //
 //  1. Counting. Comparing candidate m with candidates m..T-1 and emptying
 //     the equal ones gives, for each distinct run, the number of its
@@ -42,300 +45,26 @@
 //     them one keyword after another would replace. The stretches are
 //     marked, and the text and the character list are rebuilt once, after
 //     the last pass; within a pass the candidates are fixed anyway.
-//  3. Nesting merge. Each keyword collects the weights of the keywords that
-//     contain it (ASCII letter case ignored) and marks them with "、". Instead
-//     of trying every pair, each row is indexed under every keyword its
-//     case-folded text holds (substrings starting and ending at character
-//     starts, looked up by a hash grown along the row), so a
-//     keyword's containers are at hand. A keyword's text is still its own
-//     when its turn comes: only a keyword of at least as many characters,
-//     entered before it, could change it, and such a keyword can only be
-//     found in it when both are equal but for letter case, which the exact
-//     replacement leaves alone; the one way round this, a keyword text
-//     holding "、" itself, falls back to trying every row. Each hit is
-//     confirmed with the same search the simple form uses, rows changed by
-//     the merge are indexed again, and hits are taken in row order, so even
-//     the sums agree digit for digit.
+//  3. Nesting merge: see nested_keywords.cc.
 //
-// The literal forms live in tests/oracle; the differential tests in
-// tests/keywords run both on random texts over a small alphabet and on the
-// corpus articles and compare the tables and the blanked text.
+// The runs and the stretches that can hold a keyword (which spare the long
+// passes most of the text), the repeat filter and the run table are in
+// chinese_runs.h. The literal forms live in tests/oracle;
+// the differential tests in tests/keywords run both on random texts over a
+// small alphabet and on the corpus articles and compare the tables and the
+// blanked text.
 
 namespace qilvo::engine {
 namespace {
 
 constexpr int kLongestRun = 17;  // characters, first pass
 constexpr int kPasses = 16;      // down to runs of 2 characters
-constexpr int64_t kMinCount = 3;
 
-constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
-constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
+constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";  // 这个
 
 // Lets the window breathe every so many steps of a long loop; PumpEvents
 // itself is cheap, but calling it per character would still show.
 constexpr uint32_t kPumpEvery = 1024;
-
-// ASCII letters to lower case, in place.
-void FoldCase(Text& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-}
-
-// Runs are hashed as they roll past: a polynomial over the characters' codes
-// (one byte, or 0x10000 plus two bytes: every character its own code), kept
-// up to date by adding the character that enters and taking out the one that
-// leaves, so a run of 17 characters costs no more than a run of 2.
-constexpr uint64_t kBase = 0x9E3779B97F4A7C15ull;
-
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 31;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ (h >> 32);
-}
-
-// Bits over the entries of the character list.
-class Bits {
- public:
-  void Reset(std::size_t n) { words_.assign(n / 64 + 1, 0); }
-  bool Get(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
-  void Set(std::size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
-  // Calls fn(i) for each set bit i, in order.
-  template <typename Fn>
-  void ForEachSet(Fn fn) const {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
-        fn(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
-      }
-    }
-  }
-  bool AnyIn(std::size_t begin, std::size_t end) const {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (Get(i)) return true;
-    }
-    return false;
-  }
-
- private:
-  std::vector<uint64_t> words_;
-};
-
-// Calls fn(p, begin, end, hash) for each run of `k` characters of `chars`
-// that starts at entry p <= `last` and holds no space, in order; [begin, end)
-// are its bytes in chars.text().
-template <typename Fn>
-void ForEachRun(const CharList& chars, int k, int64_t last, Fn fn) {
-  const std::string_view text = chars.text();
-  uint64_t leaving_weight = 1;  // kBase to the power k
-  for (int i = 0; i < k; ++i) leaving_weight *= kBase;
-  uint32_t starts[32];
-  uint32_t codes[32];
-  uint64_t hash = 0;
-  int64_t last_space = -1;
-  std::size_t pos = 0;
-  for (int64_t i = 0; pos < text.size(); ++i) {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    const bool wide = b0 >= 0x80 && pos + 1 < text.size();
-    const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
-    if (code == ' ') last_space = i;
-    starts[i & 31] = static_cast<uint32_t>(pos);
-    codes[i & 31] = code;
-    hash = hash * kBase + code;
-    if (i >= k) hash -= codes[(i - k) & 31] * leaving_weight;
-    pos += wide ? 2 : 1;
-    const int64_t p = i - k + 1;
-    if (p < 0) continue;
-    if (p > last) break;
-    if (last_space < p) fn(p, starts[p & 31], static_cast<uint32_t>(pos), hash);
-  }
-}
-
-// Stretches of the text that can hold a keyword. A run that occurs three
-// times has each of its pieces of L characters occur three times too, so a
-// keyword lies wholly within a stretch where every piece of L characters in
-// a row may occur three times. Pieces are counted once, with saturating
-// counters (a count may come out too high, never too low), at L = 2, 4 and
-// 8; a pass over runs of k characters looks only inside the stretches of
-// the largest L up to k. In news text long pieces seldom repeat, so the long
-// passes have next to nothing to look at. Blanking a keyword only cuts the
-// stretches, which the passes see by skipping blanked entries: what a
-// blanked run leaves on either side keeps its pieces.
-struct Stretch {
-  uint32_t first;  // entry of its first character
-  uint32_t byte;   // where that character starts in the text
-  uint32_t chars;
-};
-
-constexpr int kStretchLevels[] = {2, 4, 8};
-constexpr int kLevelCount = static_cast<int>(std::size(kStretchLevels));
-
-int LevelFor(int k) {
-  int level = 0;
-  while (level + 1 < kLevelCount && kStretchLevels[level + 1] <= k) ++level;
-  return level;
-}
-
-// Calls fn(p, begin, end, hash) for each run of `k` characters that starts
-// at entry p <= `last` inside one of `stretches` and holds no entry marked
-// in `gone` (a blanked run), in order.
-template <typename Fn>
-void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, int k, int64_t last,
-                  const Bits* gone, Fn fn) {
-  const std::string_view text = chars.text();
-  uint64_t leaving_weight = 1;
-  for (int i = 0; i < k; ++i) leaving_weight *= kBase;
-  uint32_t starts[32];
-  uint32_t codes[32];
-  for (const Stretch& stretch : stretches) {
-    if (stretch.first > last) break;
-    if (static_cast<int>(stretch.chars) < k) continue;
-    uint64_t hash = 0;
-    int64_t last_gone = -1;  // within the stretch
-    std::size_t pos = stretch.byte;
-    for (int64_t j = 0; j < stretch.chars; ++j) {
-      const auto b0 = static_cast<unsigned char>(text[pos]);
-      const bool wide = b0 >= 0x80 && pos + 1 < text.size();
-      const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
-      if (gone && gone->Get(stretch.first + j)) last_gone = j;
-      starts[j & 31] = static_cast<uint32_t>(pos);
-      codes[j & 31] = code;
-      hash = hash * kBase + code;
-      if (j >= k) hash -= codes[(j - k) & 31] * leaving_weight;
-      pos += wide ? 2 : 1;
-      if (j + 1 < k) continue;
-      const int64_t p = static_cast<int64_t>(stretch.first) + j - k + 1;
-      if (p > last) break;
-      if (last_gone < j - k + 1) fn(p, starts[(j - k + 1) & 31], static_cast<uint32_t>(pos), hash);
-    }
-  }
-}
-
-// Stretches of level `length` within those of the level below (`within`,
-// or the whole text when it is null): pieces are counted only inside them,
-// since a piece of a keyword lies inside a stretch of every lower level.
-std::vector<Stretch> FindStretches(const CharList& chars, int length, const std::vector<Stretch>* within,
-                                   std::vector<uint8_t>& counters) {
-  const int64_t n = static_cast<int64_t>(chars.size());
-  std::vector<Stretch> stretches;
-  if (n < length) return stretches;
-  int bits = 12;
-  while ((int64_t{1} << bits) < 2 * n && bits < 27) ++bits;
-  counters.assign(std::size_t{1} << bits, 0);
-  const auto counter = [&](uint64_t hash) -> uint8_t& { return counters[Mix(hash) >> (64 - bits)]; };
-  const auto each_piece = [&](auto fn) {
-    if (within) {
-      ForEachRunIn(chars, *within, length, n - length, nullptr, fn);
-    } else {
-      ForEachRun(chars, length, n - length, fn);
-    }
-  };
-  each_piece([&](int64_t, uint32_t, uint32_t, uint64_t hash) {
-    uint8_t& c = counter(hash);
-    if (c < kMinCount) ++c;
-  });
-  int64_t last_good = -2;
-  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
-    if (counter(hash) < kMinCount) return;
-    if (p == last_good + 1) {
-      ++stretches.back().chars;
-    } else {
-      stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
-    }
-    last_good = p;
-  });
-  return stretches;
-}
-
-// Two-bit saturating counters indexed by a run's hash: a run whose counter
-// stays below three cannot be a keyword, so only the few runs that may
-// repeat enter the exact table. On long runs nearly every run is unique, and
-// this keeps the exact table, and the memory of a huge article, small.
-class RepeatFilter {
- public:
-  void Reset(std::size_t runs) {
-    std::size_t size = 256;
-    while (size < 2 * runs) size *= 2;
-    counters_.assign(size / 4, 0);
-    mask_ = size - 1;
-  }
-  void Add(uint64_t hash) {
-    const std::size_t i = (hash >> 7) & mask_;
-    uint8_t& byte = counters_[i >> 2];
-    const unsigned shift = (i & 3) * 2;
-    if (((byte >> shift) & 3) < kMinCount) byte = static_cast<uint8_t>(byte + (1u << shift));
-  }
-  bool MayRepeat(uint64_t hash) const {
-    const std::size_t i = (hash >> 7) & mask_;
-    return ((counters_[i >> 2] >> ((i & 3) * 2)) & 3) >= kMinCount;
-  }
-
- private:
-  std::vector<uint8_t> counters_;
-  std::size_t mask_ = 0;
-};
-
-// The runs that may repeat, counted exactly: an open-addressing table of
-// runs by hash, each entry checked byte for byte.
-struct RunCount {
-  uint64_t hash;
-  uint32_t begin, length;  // bytes in the text
-  uint32_t first;          // entry where it first stands
-  uint32_t count;
-  int32_t keyword;         // its place among this pass's keywords, -1 if none
-};
-
-class RunTable {
- public:
-  void Reset(std::string_view text) {
-    text_ = text;
-    slots_.assign(64, kEmpty);
-    runs_.clear();
-  }
-  // The run at [begin, end), entered at entry `p` if it is new.
-  RunCount& Enter(uint64_t hash, uint32_t begin, uint32_t end, uint32_t p) {
-    if (2 * (runs_.size() + 1) > slots_.size()) Grow();
-    uint32_t& slot = Probe(hash, begin, end);
-    if (slot == kEmpty) {
-      slot = static_cast<uint32_t>(runs_.size());
-      runs_.push_back({hash, begin, end - begin, p, 0, -1});
-    }
-    return runs_[slot];
-  }
-  const RunCount* Find(uint64_t hash, uint32_t begin, uint32_t end) const {
-    const uint32_t slot = const_cast<RunTable*>(this)->Probe(hash, begin, end);
-    return slot == kEmpty ? nullptr : &runs_[slot];
-  }
-  std::vector<RunCount>& runs() { return runs_; }
-
- private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-
-  uint32_t& Probe(uint64_t hash, uint32_t begin, uint32_t end) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Mix(hash) & mask;; i = (i + 1) & mask) {
-      uint32_t& slot = slots_[i];
-      if (slot == kEmpty) return slot;
-      const RunCount& r = runs_[slot];
-      if (r.hash == hash && r.length == end - begin &&
-          std::memcmp(text_.data() + r.begin, text_.data() + begin, r.length) == 0) {
-        return slot;
-      }
-    }
-  }
-  void Grow() {
-    slots_.assign(slots_.size() * 2, kEmpty);
-    const std::size_t mask = slots_.size() - 1;
-    for (uint32_t r = 0; r < runs_.size(); ++r) {
-      std::size_t i = Mix(runs_[r].hash) & mask;
-      while (slots_[i] != kEmpty) i = (i + 1) & mask;
-      slots_[i] = r;
-    }
-  }
-
-  std::string_view text_;
-  std::vector<uint32_t> slots_;
-  std::vector<RunCount> runs_;
-};
 
 // Memory the sixteen passes of one extraction share.
 //
@@ -352,10 +81,10 @@ struct PassScratch {
   std::vector<std::pair<uint32_t, uint32_t>> occurrences;  // keyword, entry
   std::vector<std::pair<uint32_t, uint32_t>> sorted;
   std::vector<std::pair<uint32_t, uint32_t>> places;  // entry, table run, when one sweep does
-  Bits gone;                     // entries of blanked runs
-  Bits run_starts;               // the first entry of each blanked run
-  int64_t entries = 0;           // of the text as it stands
-  std::vector<Stretch> stretches[kLevelCount];
+  EntryBits gone;        // entries of blanked runs
+  EntryBits run_starts;  // the first entry of each blanked run
+  int64_t entries = 0;   // of the text as it stands
+  std::vector<Stretch> stretches[kStretchLevelCount];
 };
 
 // One pass over runs of `k` characters: counts, enters and blanks. Returns
@@ -365,7 +94,7 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   const std::string_view text = chars.text();
   const int64_t n = static_cast<int64_t>(chars.size());
   if (scratch.entries - k < 1) return false;  // no candidate starts
-  Bits& gone = scratch.gone;
+  EntryBits& gone = scratch.gone;
 
   // The last candidate counts for nothing: only candidates before it count.
   // No candidate ends on the last entry of the text as it stands: the last
@@ -387,7 +116,7 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   //    the exact table and notes where each stands, for the blanking. On
   //    more, a first sweep fills the repeat filter so that only the runs
   //    that may repeat enter the table, and the blanking sweeps again.
-  const std::vector<Stretch>& stretches = scratch.stretches[LevelFor(k)];
+  const std::vector<Stretch>& stretches = scratch.stretches[StretchLevelFor(k)];
   std::size_t runs_in_stretches = 0;
   for (const Stretch& stretch : stretches) {
     if (static_cast<int>(stretch.chars) >= k) runs_in_stretches += stretch.chars - k + 1;
@@ -429,7 +158,7 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   std::vector<uint32_t>& keyword_runs = scratch.keyword_runs;
   keyword_runs.clear();
   for (uint32_t r = 0; r < table.runs().size(); ++r) {
-    if (table.runs()[r].count >= kMinCount) keyword_runs.push_back(r);
+    if (table.runs()[r].count >= kKeywordMinCount) keyword_runs.push_back(r);
   }
   if (keyword_runs.empty()) return false;
   std::sort(keyword_runs.begin(), keyword_runs.end(),
@@ -500,136 +229,6 @@ Text BlankedText(const CharList& chars, const PassScratch& scratch) {
   return out;
 }
 
-// The keyword groups by a hash of their bytes, for finding every group a
-// row holds as the hash grows along the row. A piece whose hash matches a
-// group's is no proof it is that group: the merge confirms each hit with the
-// search itself, so an unlucky collision costs a search, never a keyword.
-class PieceIndex {
- public:
-  explicit PieceIndex(const std::unordered_map<std::string_view, uint32_t>& groups) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * groups.size()) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-    for (const auto& [key, group] : groups) {
-      uint64_t hash = 0;
-      for (const char c : key) hash = Extend(hash, c);
-      std::size_t i = Mix(hash) & mask_;
-      while (slots_[i].group != kEmpty) i = (i + 1) & mask_;
-      slots_[i] = Slot{hash, static_cast<uint32_t>(key.size()), group};
-      longest_ = std::max(longest_, key.size());
-    }
-  }
-
-  static uint64_t Extend(uint64_t hash, char c) { return hash * kBase + static_cast<unsigned char>(c) + 1; }
-
-  // The longest key, in bytes: no longer piece can be a group.
-  std::size_t longest() const { return longest_; }
-
-  // Calls fn(group) for each group whose key has this hash and length.
-  template <typename Fn>
-  void ForEachGroup(uint64_t hash, std::size_t length, Fn fn) const {
-    for (std::size_t i = Mix(hash) & mask_; slots_[i].group != kEmpty; i = (i + 1) & mask_) {
-      if (slots_[i].hash == hash && slots_[i].length == length) fn(slots_[i].group);
-    }
-  }
-
- private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  struct Slot {
-    uint64_t hash = 0;
-    uint32_t length = 0;
-    uint32_t group = kEmpty;
-  };
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::size_t longest_ = 0;
-};
-
-// Every keyword hands the weights of the keywords containing it to itself,
-// and marks its place in them with "、".
-void MergeNestedKeywords(Session& s) {
-  Table& table = s.KeywordTable;
-  const int64_t rows = RowCount(table);
-
-  // Keywords by their case-folded text; keywords equal but for letter case
-  // share a group.
-  std::vector<Text> originals(static_cast<std::size_t>(rows));
-  std::vector<Text> folded(static_cast<std::size_t>(rows));
-  for (int64_t r = 0; r < rows; ++r) {
-    originals[r] = GetCell(table, r, kKeywordText);
-    folded[r] = originals[r];
-    FoldCase(folded[r]);
-  }
-  std::unordered_map<std::string_view, uint32_t> group_of;
-  std::vector<uint32_t> group_of_row(static_cast<std::size_t>(rows));
-  for (int64_t r = 0; r < rows; ++r) {
-    group_of_row[r] = group_of.try_emplace(folded[r], static_cast<uint32_t>(group_of.size())).first->second;
-  }
-  const PieceIndex pieces(group_of);
-
-  // The rows whose text holds a keyword group somewhere, at a character
-  // start; a row is indexed again whenever the merge changes its text.
-  // Entries may go stale; every hit is confirmed with the search itself.
-  std::vector<std::vector<uint32_t>> containers(group_of.size());
-  Text text;
-  std::vector<std::size_t> bounds;
-  const auto index_row = [&](int64_t b) {
-    text.assign(GetCell(table, b, kKeywordText));
-    FoldCase(text);
-    bounds.clear();
-    for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
-    bounds.push_back(text.size());
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-      // The piece from bounds[i] grows one byte at a time, its hash with it.
-      uint64_t hash = 0;
-      std::size_t next = i + 1;
-      const std::size_t stop = std::min(text.size(), bounds[i] + pieces.longest());
-      for (std::size_t p = bounds[i]; p < stop; ++p) {
-        hash = PieceIndex::Extend(hash, text[p]);
-        if (p + 1 != bounds[next]) continue;
-        ++next;
-        pieces.ForEachGroup(hash, p + 1 - bounds[i], [&](uint32_t group) {
-          std::vector<uint32_t>& list = containers[group];
-          if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
-        });
-      }
-    }
-  };
-  for (int64_t b = 0; b < rows; ++b) index_row(b);
-
-  std::vector<uint32_t> hits;
-  for (int64_t a = 0; a < rows; ++a) {
-    const Text keyword = GetCell(table, a, kKeywordText);
-    hits.clear();
-    if (keyword == originals[a]) {
-      for (const uint32_t b : containers[group_of_row[a]]) {
-        if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) hits.push_back(b);
-      }
-      std::sort(hits.begin(), hits.end());
-      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    } else {
-      // Changed before its turn, which only a keyword text holding "、"
-      // itself allows: no index knows the new text, so every row is tried.
-      for (int64_t b = 0; b < rows; ++b) {
-        if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) {
-          hits.push_back(static_cast<uint32_t>(b));
-        }
-      }
-    }
-    for (const uint32_t b : hits) {
-      const Text marked = ReplaceAll(GetCell(table, b, kKeywordText), keyword, kEnumerationComma);
-      if (marked != GetCell(table, b, kKeywordText)) {
-        SetCell(table, b, kKeywordText, marked);
-        index_row(b);
-      }
-      const double sum = GetNumber(table, a, kKeywordWeight) + GetNumber(table, b, kKeywordWeight);
-      SetNumber(table, a, kKeywordWeight, sum);
-    }
-    s.PumpEvents();
-  }
-}
-
 }  // namespace
 
 void BuildCharArray(Session& s) { s.CharArray.Build(s.WorkText); }
@@ -646,7 +245,7 @@ void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs) {
   scratch.run_starts.Reset(s.CharArray.size());
   {
     std::vector<uint8_t> counters;
-    for (int level = 0; level < kLevelCount; ++level) {
+    for (int level = 0; level < kStretchLevelCount; ++level) {
       scratch.stretches[level] = FindStretches(s.CharArray, kStretchLevels[level],
                                                level > 0 ? &scratch.stretches[level - 1] : nullptr, counters);
     }

@@ -3,7 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/hash.h"
+#include "engine/base/open_table.h"
 #include "engine/keywords/ranking.h"
+#include "engine/text/number_text.h"
+#include "engine/text/scan.h"
 
 // Counting the words of an English article
 // ========================================
@@ -36,67 +40,45 @@ constexpr Suffix kSuffixes[] = {
 };
 
 // The distinct stems counted so far, in order of first occurrence, their
-// texts kept back to back, and found by text through an open-addressing
-// table (FNV-1a over their bytes). Only distinct stems are held, so counting
-// a huge text takes memory for its vocabulary, not for its words.
+// texts kept back to back and found by text through the open table. Only
+// distinct stems are held, so counting a huge text takes memory for its
+// vocabulary, not for its words.
 class StemCounts {
  public:
   // Counts one more `stem`.
   void Add(std::string_view stem) {
-    if (2 * (spans_.size() + 1) > slots_.size()) Grow();
-    const uint64_t h = Hash(stem);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == kEmpty) {
-        slots_[i] = static_cast<uint32_t>(spans_.size());
-        spans_.emplace_back(static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(stem.size()));
-        texts_.append(stem);
-        counts_.push_back(1);
-        return;
-      }
-      if (Stem(slots_[i]) == stem) {
-        ++counts_[slots_[i]];
-        return;
-      }
+    const uint64_t hash = HashBytes(stem);
+    const uint32_t d = index_.FindOrEnter(
+        hash, [&](uint32_t e) { return Stem(e) == stem; }, [this](uint32_t e) { return HashBytes(Stem(e)); });
+    if (d < spans_.size()) {
+      ++counts_[d];
+      return;
     }
+    spans_.emplace_back(static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(stem.size()));
+    texts_.append(stem);
+    counts_.push_back(1);
   }
   std::size_t size() const { return spans_.size(); }
   std::string_view Stem(std::size_t d) const { return std::string_view(texts_).substr(spans_[d].first, spans_[d].second); }
   int64_t Count(std::size_t d) const { return counts_[d]; }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  static uint64_t Hash(std::string_view s) {
-    uint64_t h = 14695981039346656037ull;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-  }
-  void Grow() {
-    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kEmpty);
-    const std::size_t mask = slots_.size() - 1;
-    for (uint32_t d = 0; d < spans_.size(); ++d) {
-      std::size_t i = Hash(Stem(d)) & mask;
-      while (slots_[i] != kEmpty) i = (i + 1) & mask;
-      slots_[i] = d;
-    }
-  }
-
+  OpenTable index_;
   Text texts_;
   std::vector<std::pair<uint32_t, uint32_t>> spans_;  // start, length in texts_
   std::vector<int64_t> counts_;
-  std::vector<uint32_t> slots_;
 };
 
-// True when the last occurrence of `suffix` in `word` (FindLast, character
-// starts only) is at the word's end: the suffix ends the word and starts at
-// a character start, for then no later start is left where it could fit.
+// True when the last occurrence of `suffix` in `word` at a character start
+// is at the word's end: the suffix ends the word and starts at a character
+// start, for then no later start is left where it could fit.
 bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
   return word.ends_with(suffix) && IsCharStartAt(word, word.size() - suffix.size());
 }
 
 }  // namespace
 
-void AppendStem(std::string_view word, Text& out) {
+void StripSuffix(std::string_view word, Text& out) {
   for (const Suffix& suffix : kSuffixes) {
     if (EndsWithSuffix(word, suffix.ending)) {
       out.append(word.substr(0, word.size() - suffix.ending.size()));
@@ -107,20 +89,15 @@ void AppendStem(std::string_view word, Text& out) {
   out.append(word);
 }
 
-Text StripSuffix(std::string_view word) {
-  Text stem;
-  AppendStem(word, stem);
-  return stem;
-}
-
 void ExtractEnglishKeywords(Session& s) {
   ClearRows(s.KeywordTable);
 
-  // The words at each space, as SplitOn gives them: empty words between
-  // adjacent spaces, but no empty last word. Each is stemmed and counted as
-  // the text streams past, except the last word, which counts for nothing:
-  // a piece is counted once a word is known to follow it, a piece followed
-  // by another (even an empty one) or by the non-empty rest of the text.
+  // 1. Cut the text into words at each space: an empty word between two
+  //    spaces in a row, but none after a final space. Each word is stemmed
+  //    and counted as the text streams past, except the last word, which
+  //    counts for nothing: a piece is counted once a word is known to follow
+  //    it, a piece followed by another (even an empty one) or by the
+  //    non-empty rest of the text.
   PieceCursor cursor(s.WorkText, " ");
   StemCounts counts;
   Text stem;
@@ -131,13 +108,15 @@ void ExtractEnglishKeywords(Session& s) {
     if (have_after_that || !after.empty()) {
       if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
       stem.clear();
-      AppendStem(word, stem);
+      StripSuffix(word, stem);
       if (!stem.empty()) counts.Add(stem);
     }
     word = after;
     after = after_that;
     have_after = have_after_that;
   }
+  // 2. Enter the stems of three bytes or more counted three times or more,
+  //    in order of first occurrence.
   for (std::size_t d = 0; d < counts.size(); ++d) {
     if (counts.Count(d) < kMinCount || ByteLength(counts.Stem(d)) < kMinStemBytes) continue;
     const int64_t row = AppendRow(s.KeywordTable, Text(counts.Stem(d)));
@@ -145,7 +124,7 @@ void ExtractEnglishKeywords(Session& s) {
   }
   s.PumpEvents();
 
-  // 3. Counting done; then the keyword line, which gates on no row.
+  // 3. Counting done: "0%", then the keyword line, which gates on no row.
   s.fields.Replace(Field::kStatusLabel, NumberToText(0) + "%");
   SortKeywordTable(s);
   ShowKeywordLine(s, -1);

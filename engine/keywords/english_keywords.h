@@ -6,11 +6,10 @@
 
 namespace qilvo::engine {
 
-// Cuts the first matching suffix of ness, less, ies (-> y), ly, ing, s off
-// `word`, letter case significant.
-Text StripSuffix(std::string_view word);
-// The same, appended to `out`.
-void AppendStem(std::string_view word, Text& out);
+// Appends `word` to `out` with the first matching suffix of ness, less,
+// ies (-> y), ly, ing, s cut off; letter case counts, and a suffix counts
+// only where it starts a character.
+void StripSuffix(std::string_view word, Text& out);
 
 // Splits the keyword text into words at each space, stems them, and enters
 // each stem of at least three bytes that occurs at least three times; sorts

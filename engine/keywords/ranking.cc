@@ -1,5 +1,8 @@
 #include "engine/keywords/ranking.h"
 
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
+
 namespace qilvo::engine {
 namespace {
 

@@ -3,10 +3,12 @@
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/keywords/english_keywords.h"
 #include "engine/keywords/ranking.h"
-#include "engine/run/chinese_text.h"
-#include "engine/run/english_text.h"
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/chinese_text.h"
+#include "engine/prepare/english_text.h"
+#include "engine/prepare/sentence_table.h"
 #include "engine/selection/selection.h"
+#include "engine/text/number_text.h"
+#include "engine/text/scan.h"
 
 namespace qilvo::engine {
 namespace {

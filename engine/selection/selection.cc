@@ -3,6 +3,9 @@
 #include <string_view>
 
 #include "engine/session/length_entries.h"
+#include "engine/text/number_text.h"
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
 
 namespace qilvo::engine {
 namespace {
@@ -195,7 +198,7 @@ void SelectChineseSentences(Session& s) {
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
     // The penalties change only the score cell: the text stays put.
     const std::string_view sentence = GetCell(sentences, i, kSentenceText);
-    const std::string_view prefix = sentence.substr(0, static_cast<std::size_t>(kPrefixBytes));
+    const Text prefix = LeftBytes(sentence, kPrefixBytes);
     for (const Penalty& penalty : kChinesePenalties) {
       if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) DivideScore(s, i, penalty);
     }

@@ -1,7 +1,8 @@
 // engine/session/length_entries.h: the four entries of the length selector
-// (组合框1) and the summary bounds they stand for. The one place they are
-// written: the selection stages, the command-line tool and the window all
-// read this table.
+// (组合框1) and the summary bounds they stand for, written here once: the
+// selection stages read the bounds, the window the entries' labels, and the
+// public API the entry of the length it is given. The lengths callers ask
+// for are the public header's (qilvo/qilvo.h).
 #ifndef QILVO_ENGINE_SESSION_LENGTH_ENTRIES_H_
 #define QILVO_ENGINE_SESSION_LENGTH_ENTRIES_H_
 

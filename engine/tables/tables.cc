@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/text/number_text.h"
+
 namespace qilvo::engine {
 namespace {
 

@@ -137,15 +137,8 @@ TEST(EncodingTest, LineBreaksBecomeCrLfOnTheWayIn) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    // ASCII is the same in both encodings, so both ways in must agree.
-    Text gbk;
-    ASSERT_TRUE(FromGbk(c.in, &gbk).ok());
-    EXPECT_EQ(gbk, c.want);
     EXPECT_EQ(In(c.in), c.want);
   }
-  Text gbk;
-  ASSERT_TRUE(FromGbk("\xD6\xD0\n\xCE\xC4", &gbk).ok());
-  EXPECT_EQ(gbk, "\xD6\xD0\r\n\xCE\xC4");
   EXPECT_EQ(In("中\r文"), "\xD6\xD0\r\n\xCE\xC4");
 }
 
@@ -168,12 +161,6 @@ TEST(EncodingTest, CrLfBecomesLfOnTheWayOut) {
   }
   EXPECT_EQ(ToGbkOutput("\xD6\xD0\r\n\xCE\xC4"), "\xD6\xD0\n\xCE\xC4");
   EXPECT_EQ(ToUtf8("\xD6\xD0\r\n\xCE\xC4"), "中\n文");
-}
-
-TEST(EncodingTest, GbkBytesAreTakenAsTheyAre) {
-  Text gbk;
-  ASSERT_TRUE(FromGbk("\xEF\xBB\xBF", &gbk).ok());
-  EXPECT_EQ(gbk, "\xEF\xBB\xBF");
 }
 
 TEST(EncodingTest, InvalidUtf8IsReportedAtItsFirstByte) {
@@ -234,34 +221,24 @@ TEST(EncodingTest, NulByteIsRefusedWithItsOffset) {
   struct Case {
     const char* why;
     std::string_view bytes;
-    bool utf8;
     Kind kind;
     std::size_t offset;
   };
   const Case kCases[] = {
-      {"UTF-8", "ab\0c"sv, true, Kind::kNulByte, 2},
-      {"UTF-8, alone", "\0"sv, true, Kind::kNulByte, 0},
-      {"UTF-8, NUL before a bad byte", "\0\xFF"sv, true, Kind::kNulByte, 0},
-      {"UTF-8, bad byte before NUL", "\xFF\0"sv, true, Kind::kInvalidUtf8, 0},
-      {"UTF-8, NUL inside a sequence", "\xE4\0\xAD"sv, true, Kind::kInvalidUtf8, 0},
-      {"GBK", "\xD6\xD0\0"sv, false, Kind::kNulByte, 2},
-      {"GBK, NUL as a trail byte", "\xD6\0"sv, false, Kind::kNulByte, 1},
+      {"in the middle", "ab\0c"sv, Kind::kNulByte, 2},
+      {"alone", "\0"sv, Kind::kNulByte, 0},
+      {"NUL before a bad byte", "\0\xFF"sv, Kind::kNulByte, 0},
+      {"bad byte before NUL", "\xFF\0"sv, Kind::kInvalidUtf8, 0},
+      {"NUL inside a sequence", "\xE4\0\xAD"sv, Kind::kInvalidUtf8, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     Text out = "stale";
-    const BoundaryError e = c.utf8 ? FromUtf8(c.bytes, &out) : FromGbk(c.bytes, &out);
+    const BoundaryError e = FromUtf8(c.bytes, &out);
     EXPECT_EQ(e.kind, c.kind);
     EXPECT_EQ(e.offset, c.offset);
     EXPECT_EQ(out, "");
   }
-}
-
-TEST(EncodingTest, GbkIsTakenByteForByte) {
-  // Not even valid GBK is required: a cut text keeps its last lead byte.
-  Text out;
-  ASSERT_TRUE(FromGbk("\xD6\xD0\xCE", &out).ok());
-  EXPECT_EQ(out, "\xD6\xD0\xCE");
 }
 
 TEST(EncodingTest, BytesThatAreNotGb18030ShowAsReplacement) {

@@ -13,6 +13,7 @@
 
 #include "engine/encoding/encoding.h"
 #include "engine/run/run.h"
+#include "engine/text/number_text.h"
 #include "qilvo/qilvo.h"
 #include "tests/golden/golden.h"
 

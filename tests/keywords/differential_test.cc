@@ -13,7 +13,8 @@
 
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/keywords/english_keywords.h"
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/sentence_table.h"
+#include "engine/text/number_text.h"
 #include "tests/keywords/keywords_testing.h"
 #include "tests/oracle/oracle.h"
 

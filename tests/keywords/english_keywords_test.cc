@@ -1,7 +1,7 @@
 // The rules of English keyword extraction: the suffix cuts, and counting on
-// small word lists. The counting cases run through the engine and through
-// the literal form in tests/oracle; both must give the expected table and
-// keyword line, leave WorkText alone and show "0%".
+// small word lists. Every case runs through the engine and through the
+// literal form in tests/oracle; both must give the expected stem, or the
+// expected table and keyword line, leave WorkText alone and show "0%".
 #include "engine/keywords/english_keywords.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,13 @@ TEST(StripSuffixTest, Cases) {
       // second byte, and "ly" starts inside a character.
       {"\xB5s", "\xB5s"}, {"a\xB5ly", "a\xB5ly"}, {"\xB5\xC4ly", "\xB5\xC4"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(StripSuffix(c.word), c.stem) << "word \"" << c.word << '"';
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Show(c.word));
+    Text stem = "kept";  // the stem is appended
+    StripSuffix(c.word, stem);
+    EXPECT_EQ(stem, "kept" + std::string(c.stem)) << "engine";
+    EXPECT_EQ(OracleStripSuffix(c.word), c.stem) << "oracle";
+  }
 }
 
 struct Side {

@@ -9,6 +9,7 @@
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/keywords/english_keywords.h"
 #include "engine/keywords/ranking.h"
+#include "engine/text/number_text.h"
 #include "engine/text/text.h"
 
 namespace qilvo::engine {
@@ -17,6 +18,25 @@ namespace {
 constexpr std::string_view kSpace = " ";
 constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
 constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
+
+// The candidate positions (0-based): byte 1, then past each character.
+std::vector<std::size_t> Candidates(std::string_view text) {
+  std::vector<std::size_t> candidates;
+  for (std::size_t p = 0; p < text.size(); p += IsLeadByte(text[p]) ? 2 : 1) candidates.push_back(p);
+  return candidates;
+}
+
+char Folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when the bytes of `sought` stand at `p` in `text`, all of them.
+bool MatchesAt(std::string_view text, std::size_t p, std::string_view sought, bool fold) {
+  if (p + sought.size() > text.size()) return false;
+  for (std::size_t i = 0; i < sought.size(); ++i) {
+    const char a = text[p + i], b = sought[i];
+    if (fold ? Folded(a) != Folded(b) : a != b) return false;
+  }
+  return true;
+}
 
 // Removes the row; every later row moves up by one.
 void DeleteRow(Table& table, int64_t row) {
@@ -45,26 +65,57 @@ std::vector<Text> SplitOn(std::string_view text, std::string_view delimiter) {
   return members;
 }
 
-Text OracleApplySteps(Text text, std::span<const ReplacePair> steps) {
-  for (const ReplacePair& step : steps) {
-    const std::string_view old_text = step.find;
-    if (text.empty() || old_text.empty()) continue;
-    Text out;
-    std::size_t p = 0;
-    while (p + old_text.size() <= text.size()) {
-      if (text.compare(p, old_text.size(), old_text) == 0) {
-        out += step.replace;
-        p += old_text.size();
-      } else {
-        const std::size_t width = std::min<std::size_t>(IsLeadByte(text[p]) ? 2 : 1, text.size() - p);
-        out.append(text, p, width);
-        p += width;
-      }
-    }
-    out.append(text, p, std::string::npos);
-    text = std::move(out);
+int64_t OracleFindFirst(std::string_view text, std::string_view sought) {
+  if (sought.empty()) return text.empty() ? -1 : 1;
+  for (const std::size_t p : Candidates(text)) {
+    if (MatchesAt(text, p, sought, /*fold=*/true)) return static_cast<int64_t>(p) + 1;
   }
+  return -1;
+}
+
+int64_t FindLast(std::string_view text, std::string_view sought) {
+  if (sought.empty()) return text.empty() ? -1 : 1;
+  int64_t last = -1;
+  for (const std::size_t p : Candidates(text)) {
+    if (MatchesAt(text, p, sought, /*fold=*/false)) last = static_cast<int64_t>(p) + 1;
+  }
+  return last;
+}
+
+Text OracleReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
+  if (text.empty() || old_text.empty()) return Text(text);
+  Text out;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    if (MatchesAt(text, p, old_text, /*fold=*/false)) {
+      out += new_text;
+      p += old_text.size();
+    } else {
+      const std::size_t width = IsLeadByte(text[p]) ? 2 : 1;
+      out += text.substr(p, width);  // a lone final lead byte is kept
+      p += width;
+    }
+  }
+  return out;
+}
+
+Text OracleApplySteps(Text text, std::span<const ReplacePair> steps) {
+  for (const ReplacePair& step : steps) text = OracleReplaceAll(text, step.find, step.replace);
   return text;
+}
+
+Text OracleStripSuffix(std::string_view word) {
+  struct Rule {
+    std::string_view suffix, replacement;
+  };
+  constexpr Rule kRules[] = {{"ness", ""}, {"less", ""}, {"ies", "y"}, {"ly", ""}, {"ing", ""}, {"s", ""}};
+  for (const Rule& rule : kRules) {
+    const int64_t last = FindLast(word, rule.suffix);
+    if (last != -1 && last == ByteLength(word) - ByteLength(rule.suffix) + 1) {
+      return Concatenate(LeftBytes(word, ByteLength(word) - ByteLength(rule.suffix)), rule.replacement);
+    }
+  }
+  return Text(word);
 }
 
 void OracleExtractChineseKeywords(Session& s) {
@@ -108,7 +159,7 @@ void OracleExtractChineseKeywords(Session& s) {
       if (count > 2) {
         const int64_t row = AppendRow(table, r);
         SetCell(table, row, 1, NumberToText(static_cast<int>(count)));
-        s.WorkText = ReplaceAll(s.WorkText, r, kSpace);
+        s.WorkText = OracleReplaceAll(s.WorkText, r, kSpace);
         BuildCharArray(s);
       }
       s.PumpEvents();
@@ -126,8 +177,8 @@ void OracleExtractChineseKeywords(Session& s) {
     const Text A = GetCell(table, a, 0);
     for (int64_t b = 0; b <= R - 1; ++b) {
       const Text B = GetCell(table, b, 0);
-      if (a != b && FindFirst(B, A) != -1) {
-        SetCell(table, b, 0, ReplaceAll(B, A, kEnumerationComma));
+      if (a != b && OracleFindFirst(B, A) != -1) {
+        SetCell(table, b, 0, OracleReplaceAll(B, A, kEnumerationComma));
         const double sum = ParseNumber(GetCell(table, a, 1)) + ParseNumber(GetCell(table, b, 1));
         SetCell(table, a, 1, NumberToText(sum));
       }
@@ -139,7 +190,7 @@ void OracleExtractChineseKeywords(Session& s) {
   int64_t row = 0;
   while (row < RowCount(table)) {
     const Text& keyword = GetCell(table, row, 0);
-    if (FindFirst(keyword, kEnumerationComma) != -1 || FindFirst(keyword, kThis) != -1) {
+    if (OracleFindFirst(keyword, kEnumerationComma) != -1 || OracleFindFirst(keyword, kThis) != -1) {
       DeleteRow(table, row);
     } else {
       ++row;
@@ -157,7 +208,7 @@ void OracleExtractEnglishKeywords(Session& s) {
 
   std::vector<Text> words = SplitOn(s.WorkText, kSpace);
   const int64_t S = static_cast<int64_t>(words.size());
-  for (Text& word : words) word = StripSuffix(word);
+  for (Text& word : words) word = OracleStripSuffix(word);
 
   // Word i against positions i .. S-1, emptying equal ones; the last word,
   // S, is compared over no positions at all.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/number_text.h"
 #include "tests/keywords/keywords_testing.h"
 
 namespace qilvo::engine {

@@ -1,5 +1,6 @@
 // Tests for the work tables: row operations and the sort by integer key.
 #include "engine/tables/tables.h"
+#include "engine/text/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "engine/run/chinese_text.h"
+#include "engine/prepare/chinese_text.h"
+
+#include "engine/text/replace.h"
 
 namespace qilvo::engine {
 namespace {

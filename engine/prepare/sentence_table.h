@@ -1,6 +1,12 @@
-// engine/run/sentence_table.h: the table of candidate sentences.
-#ifndef QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
-#define QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
+// engine/prepare/sentence_table.h: the table of candidate sentences, cut
+// from the marked article, trimmed, and joined again into the text the
+// keyword stages read.
+//
+// Costs: each stage is one pass over the article or its rows; the check for
+// repeated sentences sorts the rows by a hash of their text, so it takes
+// n log n in the rows, not the n^2 of comparing every pair.
+#ifndef QILVO_ENGINE_PREPARE_SENTENCE_TABLE_H_
+#define QILVO_ENGINE_PREPARE_SENTENCE_TABLE_H_
 
 #include "engine/session/session.h"
 
@@ -29,4 +35,4 @@ void RejoinSentences(Session& s);
 
 }  // namespace qilvo::engine
 
-#endif  // QILVO_ENGINE_RUN_SENTENCE_TABLE_H_
+#endif  // QILVO_ENGINE_PREPARE_SENTENCE_TABLE_H_

@@ -1,9 +1,12 @@
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/sentence_table.h"
 
 #include <algorithm>
 #include <string_view>
-#include <functional>
 #include <vector>
+
+#include "engine/base/hash.h"
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
 
 namespace qilvo::engine {
 namespace {
@@ -68,8 +71,7 @@ void BuildSentenceTable(Session& s) {
   std::vector<Table::Row>& all = table.rows();
   if (s.explanation) s.explanation->sentences.assign(all.size(), SentenceNote{});
   std::vector<std::pair<uint64_t, uint32_t>> by_hash(all.size());
-  const std::hash<std::string_view> hash;
-  for (uint32_t r = 0; r < all.size(); ++r) by_hash[r] = {hash(all[r][kSentenceText]), r};
+  for (uint32_t r = 0; r < all.size(); ++r) by_hash[r] = {HashBytes(all[r][kSentenceText]), r};
   std::sort(by_hash.begin(), by_hash.end());
   for (std::size_t i = 0; i < by_hash.size();) {
     std::size_t j = i + 1;

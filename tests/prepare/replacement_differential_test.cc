@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/chinese_text.h"
-#include "engine/run/english_text.h"
+#include "engine/prepare/chinese_text.h"
+#include "engine/prepare/english_text.h"
+#include "engine/text/replace.h"
 #include "tests/oracle/oracle.h"
 #include "tests/testing/testing.h"
 

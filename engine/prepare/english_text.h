@@ -1,10 +1,17 @@
-// engine/run/english_text.h: the English replacement sequences.
-#ifndef QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
-#define QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
+// engine/prepare/english_text.h: the English replacement sequences, which
+// mark the sentence ends of an article and turn the rejoined sentences into
+// the keyword text.
+//
+// Costs: each sequence is ApplyReplacements over the text (replace.h): a
+// pass per step, in place where the step allows; the 39 stop-word steps of
+// the keyword text run together as one pass over its words.
+#ifndef QILVO_ENGINE_PREPARE_ENGLISH_TEXT_H_
+#define QILVO_ENGINE_PREPARE_ENGLISH_TEXT_H_
 
 #include <span>
 
 #include "engine/session/session.h"
+#include "engine/text/replace.h"
 
 namespace qilvo::engine {
 
@@ -25,4 +32,4 @@ std::span<const ReplacePair> EnglishKeywordTextSteps();
 
 }  // namespace qilvo::engine
 
-#endif  // QILVO_ENGINE_RUN_ENGLISH_TEXT_H_
+#endif  // QILVO_ENGINE_PREPARE_ENGLISH_TEXT_H_

@@ -1,10 +1,17 @@
-// engine/run/chinese_text.h: the Chinese replacement sequences.
-#ifndef QILVO_ENGINE_RUN_CHINESE_TEXT_H_
-#define QILVO_ENGINE_RUN_CHINESE_TEXT_H_
+// engine/prepare/chinese_text.h: the Chinese replacement sequences, which
+// mark the sentence ends of an article and turn the rejoined sentences into
+// the keyword text.
+//
+// Costs: each sequence is ApplyReplacements over the text (replace.h): a
+// pass per step, in place where the step allows, and one pass for a row of
+// steps that each find one character.
+#ifndef QILVO_ENGINE_PREPARE_CHINESE_TEXT_H_
+#define QILVO_ENGINE_PREPARE_CHINESE_TEXT_H_
 
 #include <span>
 
 #include "engine/session/session.h"
+#include "engine/text/replace.h"
 
 namespace qilvo::engine {
 
@@ -26,4 +33,4 @@ std::span<const ReplacePair> ChineseKeywordTextSteps();
 
 }  // namespace qilvo::engine
 
-#endif  // QILVO_ENGINE_RUN_CHINESE_TEXT_H_
+#endif  // QILVO_ENGINE_PREPARE_CHINESE_TEXT_H_

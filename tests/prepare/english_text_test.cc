@@ -1,6 +1,6 @@
 // Tests for the English replacement sequences: marking the sentence ends of
 // an article, and turning the rejoined sentences into the keyword text.
-#include "engine/run/english_text.h"
+#include "engine/prepare/english_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/session/fields.h"
 #include "engine/session/session.h"
-#include "tests/run/stage_testing.h"
+#include "tests/prepare/stage_testing.h"
 
 namespace qilvo::engine {
 namespace {

@@ -1,8 +1,11 @@
-#include "engine/run/english_text.h"
+#include "engine/prepare/english_text.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
 
 namespace qilvo::engine {
 namespace {

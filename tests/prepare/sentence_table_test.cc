@@ -1,6 +1,6 @@
 // Tests for the sentence table: cutting the marked article into rows,
 // trimming the rows, and joining them back into one text.
-#include "engine/run/sentence_table.h"
+#include "engine/prepare/sentence_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "engine/keywords/chinese_keywords.h"
 #include "engine/session/fields.h"
 #include "engine/session/session.h"
+#include "engine/text/number_text.h"
 
 namespace qilvo::engine {
 namespace {

@@ -1,7 +1,7 @@
-// tests/run/stage_testing.h: table-driven checks of one text-preparation
+// tests/prepare/stage_testing.h: table-driven checks of one text-preparation
 // stage, shared by the Chinese and English suites.
-#ifndef QILVO_TESTS_RUN_STAGE_TESTING_H_
-#define QILVO_TESTS_RUN_STAGE_TESTING_H_
+#ifndef QILVO_TESTS_PREPARE_STAGE_TESTING_H_
+#define QILVO_TESTS_PREPARE_STAGE_TESTING_H_
 
 #include <gtest/gtest.h>
 
@@ -32,4 +32,4 @@ inline void ExpectStage(void (*stage)(Session&), const std::vector<StageCase>& c
 
 }  // namespace qilvo::engine::testing
 
-#endif  // QILVO_TESTS_RUN_STAGE_TESTING_H_
+#endif  // QILVO_TESTS_PREPARE_STAGE_TESTING_H_

@@ -1,0 +1,161 @@
+#include "engine/keywords/nested_keywords.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/hash.h"
+#include "engine/base/open_table.h"
+#include "engine/text/case.h"
+#include "engine/text/replace.h"
+#include "engine/text/scan.h"
+#include "engine/text/text.h"
+
+// Merging nested keywords
+// =======================
+//
+// Each keyword, in row order, collects the weights of the keywords that
+// contain it (ASCII letter case ignored) and marks them with "、". The
+// simple way tries every pair of rows: quadratic in the rows. Instead, each
+// row is indexed under every keyword its case-folded text holds (substrings
+// starting and ending at character starts, looked up in a hash table of the
+// folded keywords; a keyword is at most 34 bytes, so a row has few of them),
+// so a keyword's containers are at hand.
+//
+// A keyword's text is still its own when its turn comes: only a keyword of
+// at least as many characters, entered before it, could change it, and such
+// a keyword can only be found in it when both are equal but for letter
+// case, which the exact replacement leaves alone; the one way round this, a
+// keyword text holding "、" itself, falls back to trying every row. Each hit
+// is confirmed with the same search the simple form uses, rows changed by
+// the merge are indexed again, and hits are taken in row order, so even the
+// sums agree digit for digit.
+//
+// The literal form lives in tests/oracle; the differential tests in
+// tests/keywords compare both.
+
+namespace qilvo::engine {
+namespace {
+
+// The keyword groups: the distinct case-folded keyword texts, numbered in
+// the order of the rows that first hold them and found by their bytes. The
+// texts are views into the caller's strings, which must outlive the groups.
+class KeywordGroups {
+  // Whether a group's text is `text`. (Defined before its callers, which
+  // need its type.)
+  auto Is(uint64_t hash, std::string_view text) const {
+    return [this, hash, text](uint32_t g) { return groups_[g].hash == hash && groups_[g].text == text; };
+  }
+
+ public:
+  // The group of `folded`, entered if it is new.
+  uint32_t Enter(std::string_view folded) {
+    const uint64_t hash = HashBytes(folded);
+    const uint32_t group =
+        index_.FindOrEnter(hash, Is(hash, folded), [this](uint32_t g) { return groups_[g].hash; });
+    if (group == groups_.size()) {
+      groups_.push_back({hash, folded});
+      longest_ = std::max(longest_, folded.size());
+    }
+    return group;
+  }
+
+  std::size_t size() const { return groups_.size(); }
+
+  // The longest text, in bytes: no longer piece can be a group.
+  std::size_t longest() const { return longest_; }
+
+  // The group whose text is `piece`, or OpenTable::kNone.
+  uint32_t Find(std::string_view piece) const {
+    const uint64_t hash = HashBytes(piece);
+    return index_.Find(hash, Is(hash, piece));
+  }
+
+ private:
+  struct Group {
+    uint64_t hash;
+    std::string_view text;
+  };
+  OpenTable index_;
+  std::vector<Group> groups_;
+  std::size_t longest_ = 0;
+};
+
+}  // namespace
+
+void MergeNestedKeywords(Session& s) {
+  Table& table = s.KeywordTable;
+  const int64_t rows = RowCount(table);
+
+  // Keywords by their case-folded text; keywords equal but for letter case
+  // share a group.
+  std::vector<Text> originals(static_cast<std::size_t>(rows));
+  std::vector<Text> folded(static_cast<std::size_t>(rows));
+  for (int64_t r = 0; r < rows; ++r) {
+    originals[r] = GetCell(table, r, kKeywordText);
+    folded[r] = originals[r];
+    FoldCase(folded[r]);
+  }
+  KeywordGroups groups;
+  std::vector<uint32_t> group_of_row(static_cast<std::size_t>(rows));
+  for (int64_t r = 0; r < rows; ++r) group_of_row[r] = groups.Enter(folded[r]);
+
+  // The rows whose text holds a keyword group somewhere, at a character
+  // start; a row is indexed again whenever the merge changes its text.
+  // Entries may go stale; every hit is confirmed with the search itself.
+  std::vector<std::vector<uint32_t>> containers(groups.size());
+  Text text;
+  std::vector<std::size_t> bounds;
+  const auto index_row = [&](int64_t b) {
+    text.assign(GetCell(table, b, kKeywordText));
+    FoldCase(text);
+    bounds.clear();
+    for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
+    bounds.push_back(text.size());
+    // Every piece from one character start to a later one, up to the
+    // longest group.
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+      for (std::size_t j = i + 1; j < bounds.size() && bounds[j] - bounds[i] <= groups.longest(); ++j) {
+        const uint32_t group = groups.Find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
+        if (group == OpenTable::kNone) continue;
+        std::vector<uint32_t>& list = containers[group];
+        if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
+      }
+    }
+  };
+  for (int64_t b = 0; b < rows; ++b) index_row(b);
+
+  std::vector<uint32_t> hits;
+  for (int64_t a = 0; a < rows; ++a) {
+    const Text keyword = GetCell(table, a, kKeywordText);
+    hits.clear();
+    if (keyword == originals[a]) {
+      for (const uint32_t b : containers[group_of_row[a]]) {
+        if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) hits.push_back(b);
+      }
+      std::sort(hits.begin(), hits.end());
+      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    } else {
+      // Changed before its turn, which only a keyword text holding "、"
+      // itself allows: no index knows the new text, so every row is tried.
+      for (int64_t b = 0; b < rows; ++b) {
+        if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) {
+          hits.push_back(static_cast<uint32_t>(b));
+        }
+      }
+    }
+    for (const uint32_t b : hits) {
+      const Text marked = ReplaceAll(GetCell(table, b, kKeywordText), keyword, kEnumerationComma);
+      if (marked != GetCell(table, b, kKeywordText)) {
+        SetCell(table, b, kKeywordText, marked);
+        index_row(b);
+      }
+      const double sum = GetNumber(table, a, kKeywordWeight) + GetNumber(table, b, kKeywordWeight);
+      SetNumber(table, a, kKeywordWeight, sum);
+    }
+    s.PumpEvents();
+  }
+}
+
+}  // namespace qilvo::engine

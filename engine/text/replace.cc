@@ -1,0 +1,224 @@
+#include "engine/text/replace.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/text/scan.h"
+
+namespace qilvo::engine {
+namespace {
+
+// One character by itself: a byte below 0x80, or two bytes opening with one
+// of 0x80 or more.
+bool IsOneCharacter(std::string_view s) {
+  return (s.size() == 1 && !IsLeadByte(s[0])) || (s.size() == 2 && IsLeadByte(s[0]));
+}
+
+// Calls put(at, k, resume) for each match of `old_text` in `text`, as
+// ReplaceAll finds them: at character starts, left to right, never
+// overlapping; k is always 0 and the scan goes on at `resume`. `put` may
+// write into the text behind `resume`: nothing before it is read again.
+template <typename Put>
+void ForEachMatch(std::string_view text, std::string_view old_text, Put put) {
+  if (text.empty() || old_text.empty() || old_text.size() > text.size()) return;
+  const std::size_t n = text.size(), m = old_text.size();
+  if (IsWholeCharacters(old_text)) {
+    // Every match ends at a character start, where the scan goes on: the
+    // candidates are the text's own character starts throughout.
+    CharStarts starts(text, 0);
+    const char second = m > 1 ? old_text[1] : '\0';
+    for (std::size_t p = 0;
+         (p = NextCandidate(text, p, n - m + 1, old_text[0], old_text[0], m > 1, second, second)) + m <= n;) {
+      if (std::memcmp(text.data() + p, old_text.data(), m) == 0 && starts.IsStart(p)) {
+        put(p, std::size_t{0}, p + m);
+        p += m;
+        starts.Restart(p);
+      } else {
+        ++p;
+      }
+    }
+  } else {
+    // A match ending inside a character: the scan goes on from there, so
+    // its candidates are found character by character.
+    for (std::size_t p = 0; p + m <= n;) {
+      if (std::memcmp(text.data() + p, old_text.data(), m) == 0) {
+        put(p, std::size_t{0}, p + m);
+        p += m;
+      } else {
+        p += CharWidthAt(text, p);
+      }
+    }
+  }
+}
+
+// True when step `last` may join steps [first, last) in one pass: it finds a
+// single character and puts whole characters in its place, and no
+// replacement before it holds its find text. Each character then meets at
+// most the first step that finds it, and nothing a step writes is found
+// again, just as when the steps run one after another.
+bool JoinsCharacterRun(std::span<const ReplacePair> steps, std::size_t first, std::size_t last) {
+  const ReplacePair& step = steps[last];
+  if (!IsOneCharacter(step.find) || !IsWholeCharacters(step.replace)) return false;
+  for (std::size_t i = first; i < last; ++i) {
+    if (steps[i].replace.find(step.find) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Calls put(at, k, resume) for each character of `text` that step k of
+// `run` finds (see JoinsCharacterRun), in order.
+template <typename Put>
+void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> run, Put put) {
+  int8_t single[256];
+  std::memset(single, -1, sizeof single);
+  uint64_t by_lead[256] = {};
+  for (std::size_t k = run.size(); k-- > 0;) {  // the first step that finds a character wins
+    const auto b0 = static_cast<unsigned char>(run[k].find[0]);
+    if (run[k].find.size() == 1) {
+      single[b0] = static_cast<int8_t>(k);
+    } else {
+      by_lead[b0] |= uint64_t{1} << k;
+    }
+  }
+  const std::size_t n = text.size();
+  for (std::size_t p = 0; p < n;) {
+    const auto b0 = static_cast<unsigned char>(text[p]);
+    if (b0 < 0x80) {
+      if (single[b0] >= 0) put(p, static_cast<std::size_t>(single[b0]), p + 1);
+      ++p;
+      continue;
+    }
+    if (p + 1 < n) {
+      for (uint64_t steps = by_lead[b0]; steps != 0; steps &= steps - 1) {
+        const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(steps));
+        if (run[k].find[1] == text[p + 1]) {
+          put(p, k, p + 2);
+          break;
+        }
+      }
+    }
+    p += 2;
+  }
+}
+
+// Applies the replacements `for_each_match` reports (put(at, k, resume):
+// replace [at, resume) by replacements[k]) to `text`, in place where it
+// can be: when no replacement is longer than what it replaces, the text
+// shrinks behind the scan as the matches are found; when none is shorter
+// and the buffer has room, the matches are noted and the text grows from
+// its end backwards. Otherwise the text is written afresh into a second
+// buffer, `spare`, of its exact size. True when something was replaced.
+template <typename ForEach>
+bool Replace(Text& text, std::span<const std::string_view> replacements, std::span<const std::size_t> find_lengths,
+             Text& spare, ForEach for_each_match) {
+  bool shrinks = true, grows = true;
+  for (std::size_t k = 0; k < replacements.size(); ++k) {
+    shrinks &= replacements[k].size() <= find_lengths[k];
+    grows &= replacements[k].size() >= find_lengths[k];
+  }
+  const std::size_t n = text.size();
+  char* const data = text.data();
+  if (shrinks) {
+    std::size_t written = 0, read = 0;
+    bool any = false;
+    for_each_match(std::string_view(text), [&](std::size_t at, std::size_t k, std::size_t resume) {
+      if (written != read) std::memmove(data + written, data + read, at - read);
+      written += at - read;
+      std::memcpy(data + written, replacements[k].data(), replacements[k].size());
+      written += replacements[k].size();
+      read = resume;
+      any = true;
+    });
+    if (!any) return false;
+    std::memmove(data + written, data + read, n - read);
+    text.resize(written + n - read);
+    return true;
+  }
+  struct Match {
+    std::size_t at, resume, k;
+  };
+  std::vector<Match> matches;
+  std::size_t growth = 0;  // of the replacements that grow
+  for_each_match(std::string_view(text), [&](std::size_t at, std::size_t k, std::size_t resume) {
+    matches.push_back({at, resume, k});
+    if (replacements[k].size() > resume - at) growth += replacements[k].size() - (resume - at);
+  });
+  if (matches.empty()) return false;
+  // Growing in place needs room: a string that has to grow doubles its
+  // buffer, and a huge article would then hold twice its size from here on.
+  // Without room the text is written afresh into a buffer of its exact size.
+  if (grows && text.capacity() >= n + growth) {
+    text.resize(n + growth);
+    char* const grown = text.data();
+    std::size_t read_end = n, write_end = n + growth;
+    for (std::size_t i = matches.size(); i-- > 0;) {
+      const Match& m = matches[i];
+      const std::size_t kept = read_end - m.resume;
+      std::memmove(grown + write_end - kept, grown + m.resume, kept);
+      write_end -= kept;
+      write_end -= replacements[m.k].size();
+      std::memcpy(grown + write_end, replacements[m.k].data(), replacements[m.k].size());
+      read_end = m.at;
+    }
+    return true;
+  }
+  if (spare.capacity() < n + growth) Text().swap(spare);  // so that reserve takes the exact size
+  spare.clear();
+  spare.reserve(n + growth);
+  std::size_t read = 0;
+  for (const Match& m : matches) {
+    spare.append(text, read, m.at - read);
+    spare.append(replacements[m.k]);
+    read = m.resume;
+  }
+  spare.append(text, read, n - read);
+  text.swap(spare);
+  return true;
+}
+
+}  // namespace
+
+Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_view new_text) {
+  Text out;
+  out.reserve(text.size());
+  std::size_t read = 0;
+  ForEachMatch(text, old_text, [&](std::size_t at, std::size_t, std::size_t resume) {
+    out.append(text, read, at - read);
+    out.append(new_text);
+    read = resume;
+  });
+  // The rest, a lone final lead byte included, is kept as it is.
+  out.append(text, read, text.size() - read);
+  return out;
+}
+
+Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
+  Text spare;
+  std::vector<std::string_view> replacements;
+  std::vector<std::size_t> find_lengths;
+  for (std::size_t first = 0; first < steps.size();) {
+    // Steps that each find one character run as one pass.
+    std::size_t last = first;
+    if (JoinsCharacterRun(steps, first, first)) {
+      while (last + 1 < steps.size() && JoinsCharacterRun(steps, first, last + 1)) ++last;
+    }
+    const std::span<const ReplacePair> run = steps.subspan(first, last - first + 1);
+    replacements.clear();
+    find_lengths.clear();
+    for (const ReplacePair& step : run) {
+      replacements.push_back(step.replace);
+      find_lengths.push_back(step.find.size());
+    }
+    if (run.size() > 1) {
+      Replace(text, replacements, find_lengths, spare,
+              [&](std::string_view t, auto put) { ForEachCharacterMatch(t, run, put); });
+    } else {
+      Replace(text, replacements, find_lengths, spare,
+              [&](std::string_view t, auto put) { ForEachMatch(t, run[0].find, put); });
+    }
+    first = last + 1;
+  }
+  return text;
+}
+
+}  // namespace qilvo::engine

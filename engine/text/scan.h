@@ -1,0 +1,144 @@
+// engine/text/scan.h: where characters start, and the search and the splits
+// that try only those starts.
+//
+// Every scan here tries positions as Qilvo reads a text: from byte 1, two
+// bytes on past a lead byte, one past any other, so a match starts only at
+// a character start (its span may end inside a character). Byte rules and
+// results are those of text.h: 1-based positions, -1 for "not found",
+// total on any input, nothing read past the end.
+//
+// Reading character by character is what makes a naive scan slow, so the
+// scans here do not: NextCandidate looks 16 or 32 positions at a time for
+// the first two bytes of what is sought, and only where they fit does
+// CharStarts decide whether that position is a character start, which it
+// answers from the last byte below 0x80 before it, found 8 or 32 bytes at a
+// time. A scan is then one pass over its text, at memory speed where the
+// sought text is rare.
+//
+// No state beyond the objects' own; any thread.
+#ifndef QILVO_ENGINE_TEXT_SCAN_H_
+#define QILVO_ENGINE_TEXT_SCAN_H_
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/text/text.h"
+
+namespace qilvo::engine {
+
+// Eight bytes from `p`, as one number (in the machine's byte order).
+inline uint64_t LoadEightBytes(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Tells which positions are character starts, asked in increasing order,
+// without reading every character: the byte after any byte below 0x80 is a
+// character start (that byte is a character by itself or the second byte of
+// one), and from a character start on, a run of bytes of 0x80 or more
+// parses as pairs. So a position p is a character start exactly when it
+// lies an even distance past the last known start with only bytes of 0x80 or
+// more between; the text is crossed 32 bytes at a time.
+class CharStarts {
+ public:
+  CharStarts(std::string_view text, std::size_t start) : text_(text), anchor_(start), scanned_(start) {}
+
+  // `p` at or after every position asked before.
+  bool IsStart(std::size_t p) {
+    // Move the anchor behind the last byte below 0x80 in [scanned_, p).
+#if defined(__SSE2__)
+    while (scanned_ + 32 <= p) {
+      const char* at = text_.data() + scanned_;
+      const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))) |
+                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)))) << 16;
+      if (high != 0xFFFFFFFFu) anchor_ = scanned_ + (31 - static_cast<std::size_t>(__builtin_clz(~high))) + 1;
+      scanned_ += 32;
+    }
+#endif
+    while (scanned_ + 8 <= p) {
+      const uint64_t low = ~LoadEightBytes(text_.data() + scanned_) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
+      if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
+      scanned_ += 8;
+    }
+    for (; scanned_ < p; ++scanned_) {
+      if (!IsLeadByte(text_[scanned_])) anchor_ = scanned_ + 1;
+    }
+    return ((p - anchor_) & 1) == 0;
+  }
+
+  // `q`, at or after every position asked before, is known to be a start.
+  void Restart(std::size_t q) { anchor_ = scanned_ = q; }
+
+ private:
+  std::string_view text_;
+  std::size_t anchor_;   // a character start; every byte in [anchor_, scanned_) is 0x80 or more
+  std::size_t scanned_;
+};
+
+// True when 0-based `i`, below the length, is where a character starts:
+// reckoned from byte 1, as every scan does.
+bool IsCharStartAt(std::string_view text, std::size_t i);
+
+// True when `s` read on its own is whole characters: no lead byte at its end
+// waits for a byte after it. A match of such a text at a character start
+// ends at one, so a scan may go on there as it would character by
+// character.
+inline bool IsWholeCharacters(std::string_view s) {
+  std::size_t p = 0;
+  while (p < s.size()) p += IsLeadByte(s[p]) ? 2 : 1;
+  return p == s.size();
+}
+
+// First 0-based position q in [p, end) where a sought text may start: its
+// byte is `a` or `b`, and with `pair`, the byte after it is `c` or `d` (the
+// text must then have a byte after `end` - 1); `end` when there is none.
+// Whether q is a character start is the caller's to ask. Thirty-two or
+// sixteen positions are looked at a time, as the processor allows; looking
+// at two bytes, not one, keeps a frequent first byte (a space, a full-width
+// mark) from stopping the scan at every turn.
+std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
+                          char d);
+
+// First start of `sought` in `text`, trying only character starts and
+// comparing with ASCII letters folded (case.h). Empty `sought`: 1, or -1
+// when `text` is empty.
+int64_t FindFirst(std::string_view text, std::string_view sought);
+
+// Walks the pieces of `text` between occurrences of `delimiter` (whole
+// characters: a space, the sentence mark) at character starts, one at a
+// time and holding nothing, as SplitAtCharStarts lists them.
+class PieceCursor {
+ public:
+  PieceCursor(std::string_view text, std::string_view delimiter)
+      : text_(text), delimiter_(delimiter), starts_(text, 0) {}
+  // The next piece into *piece; false once every piece was given.
+  bool Next(std::string_view* piece);
+
+ private:
+  std::string_view text_, delimiter_;
+  CharStarts starts_;
+  std::size_t begin_ = 0, scan_ = 0;
+  bool done_ = false;
+};
+
+// The pieces of `text` between occurrences of `delimiter` (whole characters:
+// a space, the sentence mark) at character starts, as [begin, end) byte
+// ranges in order, into *pieces (cleared first). Pieces may be empty; the
+// piece after the last delimiter is always there, empty when the text ends
+// with the delimiter or is empty. The text is scanned sixteen or more bytes
+// at a time.
+void SplitAtCharStarts(std::string_view text, std::string_view delimiter,
+                       std::vector<std::pair<uint32_t, uint32_t>>* pieces);
+
+}  // namespace qilvo::engine
+
+#endif  // QILVO_ENGINE_TEXT_SCAN_H_
