@@ -67,7 +67,12 @@ bool SummariseLine(std::string_view line, std::size_t number, const Defaults& de
   if (line.find_first_not_of(" \t") == std::string_view::npos) return ErrorLine(std::nullopt, number, "empty line", out);
 
   // The fast path, for a plain good request; anything else is read again.
-  thread_local RequestReader reader;
+  // Each thread keeps a reader for lines up to 1 MiB; a longer line gets
+  // one of its own, whose buffers go when the line is done.
+  constexpr std::size_t kKeptReaderLimit = std::size_t{1} << 20;
+  thread_local RequestReader kept_reader(kKeptReaderLimit);
+  std::optional<RequestReader> own_reader;
+  RequestReader& reader = line.size() <= kKeptReaderLimit ? kept_reader : own_reader.emplace(line.size());
   RequestView request{.length = defaults.length, .explain = defaults.explain};
   if (!reader.Read(line, &request)) return SummariseParsed(line, number, defaults, out);
   std::optional<std::string> id;

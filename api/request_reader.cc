@@ -32,11 +32,6 @@ namespace od = simdjson::ondemand;
 
 static_assert(RequestReader::kPadding >= simdjson::SIMDJSON_PADDING);
 
-// Lines up to this long are read with the reader's own parser, which keeps
-// its buffers (about six bytes for each byte of the longest line) for the
-// next line; a longer line gets a parser of its own.
-constexpr std::size_t kKeptParserLimit = std::size_t{1} << 20;
-
 // A token without the whitespace On-Demand leaves after it.
 std::string_view Trimmed(std::string_view token) {
   const std::size_t end = token.find_last_not_of(" \t\r\n");
@@ -182,21 +177,18 @@ bool ReadRequest(od::parser& parser, std::string_view line, RequestView* request
 
 }  // namespace
 
-struct RequestReader::Parsers {
-  od::parser kept{kKeptParserLimit};
-  std::unique_ptr<od::parser> long_line;  // the last long line's, until the next Read
+struct RequestReader::Parser {
+  explicit Parser(std::size_t max_line) : parser(max_line) {}
+  od::parser parser;
 };
 
-RequestReader::RequestReader() : parsers_(std::make_unique<Parsers>()) {}
+RequestReader::RequestReader(std::size_t max_line) : parser_(std::make_unique<Parser>(max_line)) {}
 RequestReader::~RequestReader() = default;
 
 bool RequestReader::Read(std::string_view line, RequestView* request) {
-  parsers_->long_line.reset();
   request->id.reset();
   request->title = {};
-  if (line.size() <= kKeptParserLimit) return ReadRequest(parsers_->kept, line, request);
-  parsers_->long_line = std::make_unique<od::parser>(line.size());
-  return ReadRequest(*parsers_->long_line, line, request);
+  return ReadRequest(parser_->parser, line, request);
 }
 
 }  // namespace qilvo::json_lines

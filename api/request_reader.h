@@ -20,8 +20,11 @@
 //
 // Costs: one pass of simdjson's stage 1 over the line (gigabytes a second)
 // and one walk over its members; no allocation once the reader has grown to
-// the longest line (lines of up to 1 MiB: the parser's buffers stay for the
-// next line; a longer line gets buffers of its own, freed at the next Read).
+// the longest line it has read. Its buffers, about six bytes of address
+// space for each byte of that line (only what a line uses is touched), stay
+// with the reader for the next line: a reader that lives long (one per
+// thread) is for lines up to a bound; a longer line is best read by a
+// reader of its own, let go once its request has run.
 // Bytes: the line is UTF-8 (anything else is declined) and kPadding bytes
 // after its end must be readable; their values do not matter.
 // Thread safety: one reader per thread; readers are independent.
@@ -54,7 +57,8 @@ class RequestReader {
   // Bytes after a line that the reader may read (simdjson's padding).
   static constexpr std::size_t kPadding = 64;
 
-  RequestReader();
+  // Reads lines of up to `max_line` bytes; declines longer ones.
+  explicit RequestReader(std::size_t max_line);
   ~RequestReader();
   RequestReader(const RequestReader&) = delete;
   RequestReader& operator=(const RequestReader&) = delete;
@@ -66,8 +70,8 @@ class RequestReader {
   bool Read(std::string_view line, RequestView* request);
 
  private:
-  struct Parsers;
-  std::unique_ptr<Parsers> parsers_;
+  struct Parser;  // simdjson's, kept out of this header
+  std::unique_ptr<Parser> parser_;
 };
 
 }  // namespace qilvo::json_lines

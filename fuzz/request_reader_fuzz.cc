@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::memcpy(bytes.get(), data, size);
   const std::string_view line(bytes.get(), size);
 
-  static RequestReader reader;
+  static RequestReader reader(std::size_t{1} << 20);
   const qilvo::json_lines::Defaults defaults{.length = 300, .explain = true};
   qilvo::json_lines::RequestView fast{.length = defaults.length, .explain = defaults.explain};
   if (!reader.Read(line, &fast)) return 0;

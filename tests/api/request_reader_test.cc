@@ -37,7 +37,7 @@ const Defaults kDefaults{.length = 300, .explain = true};
 // ParseRequest. Returns whether it took it.
 bool ReadAndCompare(std::string_view line) {
   const PaddedLine padded(line);
-  thread_local RequestReader reader;
+  thread_local RequestReader reader(std::size_t{1} << 20);
   RequestView fast{.length = kDefaults.length, .explain = kDefaults.explain};
   if (!reader.Read(padded.view(), &fast)) return false;
   const Request slow = ParseRequest(line, kDefaults);
@@ -119,6 +119,15 @@ TEST(RequestReaderTest, TakesPlainRequestsAndDeclinesTheRest) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(ReadAndCompare(c.line), c.taken);
   }
+}
+
+TEST(RequestReaderTest, DeclinesLinesLongerThanItsBound) {
+  const PaddedLine line(R"({"text":"the bridge"})");
+  RequestReader small(line.view().size() - 1), enough(line.view().size());
+  RequestView request;
+  EXPECT_FALSE(small.Read(line.view(), &request));
+  EXPECT_TRUE(enough.Read(line.view(), &request));
+  EXPECT_EQ(request.text, "the bridge");
 }
 
 // nlohmann's answer to a line, built the way the handler answered before it
