@@ -3,7 +3,7 @@
 //   qilvo-cli [--title TEXT | --title-file FILE] [--length 200|300|400|500]
 //             [--encoding auto|utf-8|gbk] [--format text|json] [--explain] [FILE|-]
 //   qilvo-cli [options] FILE FILE...      one JSON line per file, in order
-//   qilvo-cli --jsonl [-j N] [FILE|-]     one JSON line per input line, in order
+//   qilvo-cli --jsonl [-j N] [--quiet] [FILE|-]  one JSON line per input line, in order
 //
 // One article (FILE, or standard input when it is "-" or absent): text
 // output is three lines, the summary, the keyword line and the status line
@@ -14,7 +14,8 @@
 //
 // Several files, and --jsonl, run on every core (-j) and write one JSON line
 // per item in input order; an item that fails gives an error line and the
-// rest go on.
+// rest go on. A batch that runs for more than a second shows its progress
+// on standard error when that is a terminal, unless --quiet.
 //
 // Every write is checked (output.h): a closed pipe ends quietly, any other
 // failed write stops the run with one line on `err` and kExitUsage.
