@@ -19,6 +19,12 @@
 // a batch allocates no output memory once it has warmed up; a buffer that
 // grew past a megabyte (an explanation of a huge article) is let go.
 //
+// Waking a thread costs more than a lock (tens of microseconds on a
+// virtual machine), so the writer sleeps until half the window is finished
+// in order (or every item in flight, when fewer are), and the workers wake
+// it only then: one wake-up for every two items per thread instead of one
+// per item, while the other half keeps the workers busy.
+//
 // Costs: a pool's threads started and joined per call, one task and one
 // lock per item. Not reentrant; `process` runs on the pool's threads and
 // must not throw. Header only: items are of any movable type (file names,
@@ -26,6 +32,7 @@
 #ifndef QILVO_CLI_ORDERED_H_
 #define QILVO_CLI_ORDERED_H_
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -80,6 +87,14 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
   std::mutex mutex;
   std::condition_variable result_ready;
   std::vector<Slot> slots(max_in_flight);
+  // Under `mutex`: where the writer is, and how many finished items in a
+  // row from there it waits for.
+  std::size_t waiting_at = 0, wanted = 0;
+  const auto finished_in_order = [&] {
+    std::size_t n = 0;
+    while (n < wanted && slots[(waiting_at + n) % max_in_flight].done) ++n;
+    return n == wanted;
+  };
   std::atomic<bool> stopping{false};  // the output stopped: what is left is not wanted
   // After that state, so that it is joined before the state goes.
   engine::WorkerPool pool(threads);
@@ -111,11 +126,13 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
         Slot& slot = slots[index % max_in_flight];
         slot.failed = !process(std::move(item), index + 1, slot.line);
         slot.line += '\n';
+        bool wake = false;
         {
           const std::lock_guard lock(mutex);
           slot.done = true;
+          wake = wanted > 0 && finished_in_order();
         }
-        result_ready.notify_one();
+        if (wake) result_ready.notify_one();
       });
       item = Item();
     }
@@ -123,7 +140,10 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
     std::size_t end = written;
     {
       std::unique_lock lock(mutex);
-      result_ready.wait(lock, [&] { return slots[written % max_in_flight].done; });
+      waiting_at = written;
+      wanted = std::min(read - written, std::max<std::size_t>(1, max_in_flight / 2));
+      result_ready.wait(lock, finished_in_order);
+      wanted = 0;
       while (end < read && slots[end % max_in_flight].done) ++end;
     }
     lines.clear();
