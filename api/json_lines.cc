@@ -89,7 +89,8 @@ Request ParseRequest(std::string_view text, const Defaults& defaults) {
   Request request;
   request.length = defaults.length;
   request.explain = defaults.explain;
-  const auto fail = [&request](std::string message) {
+  const auto fail = [&request](Fault fault, std::string message) {
+    request.fault = fault;
     request.error = std::move(message);
     return std::move(request);
   };
@@ -103,26 +104,26 @@ Request ParseRequest(std::string_view text, const Defaults& defaults) {
     // overflow parsing '1e400'".
     const std::string what = e.what();
     const std::size_t at = what.find("] ");
-    return fail("bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2)));
+    return fail(Fault::kBadJson, "bad JSON: " + (at == std::string::npos ? what : what.substr(at + 2)));
   }
-  if (!j.is_object()) return fail("not a JSON object");
+  if (!j.is_object()) return fail(Fault::kBadJson, "not a JSON object");
   if (const auto id = j.find("id"); id != j.end()) request.id = Dump(*id);
 
   const auto article = j.find("text");
-  if (article == j.end()) return fail("missing \"text\"");
-  if (!article->is_string()) return fail("\"text\" is not a string");
+  if (article == j.end()) return fail(Fault::kBadField, "missing \"text\"");
+  if (!article->is_string()) return fail(Fault::kBadField, "\"text\" is not a string");
   if (const auto title = j.find("title"); title != j.end() && !title->is_null()) {
-    if (!title->is_string()) return fail("\"title\" is not a string");
+    if (!title->is_string()) return fail(Fault::kBadField, "\"title\" is not a string");
     request.title = std::move(title->get_ref<std::string&>());
   }
   if (const auto length = j.find("length"); length != j.end()) {
     const bool offered = length->is_number_integer() && std::find(std::begin(kLengths), std::end(kLengths),
                                                                   length->get<long long>()) != std::end(kLengths);
-    if (!offered) return fail("\"length\" is not one of " + LengthList());
+    if (!offered) return fail(Fault::kBadLength, "\"length\" is not one of " + LengthList());
     request.length = length->get<int>();
   }
   if (const auto explain = j.find("explain"); explain != j.end()) {
-    if (!explain->is_boolean()) return fail("\"explain\" is not true or false");
+    if (!explain->is_boolean()) return fail(Fault::kBadField, "\"explain\" is not true or false");
     request.explain = explain->get<bool>();
   }
   request.text = std::move(article->get_ref<std::string&>());

@@ -44,11 +44,21 @@ struct Defaults {
   bool explain = Options{}.explain;
 };
 
+// What is wrong with a request, for a front end that answers by kind (the
+// server's error kinds).
+enum class Fault {
+  kNone,
+  kBadJson,    // not JSON, or not an object
+  kBadField,   // no "text", or a member of the wrong type
+  kBadLength,  // a "length" Qilvo does not offer
+};
+
 // One request, read: the article and how to summarise it, or why it
 // cannot run.
 struct Request {
   std::optional<std::string> id;  // "id" as compact JSON, when the object has one (even when it failed)
   std::string error;              // why it cannot run; empty when it can
+  Fault fault = Fault::kNone;     // its kind
   std::string text;               // the article, UTF-8
   std::string title;              // the headline; "" for none
   int length = Options{}.length;

@@ -109,22 +109,33 @@ std::size_t AsciiRun(std::string_view s) {
   return i;
 }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
+// Writes the UTF-8 bytes of `cp` at `out`, which has room for four: how many.
+std::size_t PutUtf8(uint32_t cp, char* out) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+  char bytes[4];
+  out.append(bytes, PutUtf8(cp, bytes));
 }
 
 // Bytes from `i` on, in steps of sixteen, before the first chunk that holds
@@ -152,7 +163,28 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
   *bad = std::string_view::npos;
   out->clear();
-  out->reserve(utf8.size() + utf8.size() / 32 + 16);
+  // Room for what the text will take, so that a huge text is neither held
+  // at half again its size nor copied as it grows: a three-byte sequence
+  // mostly takes two bytes, a two-byte one four, a line break may take one
+  // more.
+  std::size_t three = 0, two = 0, at = 0;
+#if defined(__SSE2__)
+  const __m128i high4 = _mm_set1_epi8(static_cast<char>(0xF0)), high3 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i lead3 = _mm_set1_epi8(static_cast<char>(0xE0)), lead2 = _mm_set1_epi8(static_cast<char>(0xC0));
+  for (; at + 16 <= utf8.size(); at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + at));
+    three += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high4), lead3)))));
+    two += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high3), lead2)))));
+  }
+#endif
+  for (; at < utf8.size(); ++at) {
+    const auto b = static_cast<unsigned char>(utf8[at]);
+    three += (b & 0xF0) == 0xE0;
+    two += (b & 0xE0) == 0xC0;
+  }
+  out->reserve(utf8.size() - three + 2 * two + utf8.size() / 32 + 16);
   constexpr std::size_t kChunk = 4096;
   char chunk[kChunk];
   std::size_t used = 0;
@@ -192,6 +224,25 @@ bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad
       }
       i = q;
       continue;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+      // Most of a Chinese text: three-byte sequences in a row, each a
+      // two-byte code known already, written without leaving this loop.
+      const std::size_t from = i;
+      while (i + 3 <= n && used + 2 <= kChunk) {
+        const auto b0 = static_cast<unsigned char>(utf8[i]);
+        const auto b1 = static_cast<unsigned char>(utf8[i + 1]), b2 = static_cast<unsigned char>(utf8[i + 2]);
+        if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
+        const uint32_t point = (b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+        if (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF)) break;
+        const uint32_t packed = gb18030_internal::encoded_bmp[point].load(std::memory_order_relaxed);
+        if (packed < 0x100 || packed > 0xFFFF) break;
+        chunk[used] = static_cast<char>(packed & 0xFF);
+        chunk[used + 1] = static_cast<char>(packed >> 8);
+        used += 2;
+        i += 3;
+      }
+      if (i != from) continue;  // the next byte may be of another kind
     }
     uint32_t cp;
     std::size_t length;
@@ -239,24 +290,44 @@ std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
   if (first_bad) *first_bad = std::string_view::npos;
   std::string utf8;
   utf8.reserve(bytes.size() + bytes.size() / 2);
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t ascii = AsciiRun(bytes.substr(i));
-    utf8.append(bytes, i, ascii);
-    i += ascii;
-    if (i == bytes.size()) break;
+  // The characters are gathered a few kilobytes at a time.
+  constexpr std::size_t kChunk = 4096;
+  char chunk[kChunk];
+  std::size_t used = 0;
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      const std::size_t ascii = AsciiRun(bytes.substr(i));
+      if (used + ascii > kChunk) {
+        utf8.append(chunk, used);
+        used = 0;
+        utf8.append(bytes, i, ascii);
+      } else {
+        std::memcpy(chunk + used, bytes.data() + i, ascii);
+        used += ascii;
+      }
+      i += ascii;
+      continue;
+    }
+    if (used + 4 > kChunk) {
+      utf8.append(chunk, used);
+      used = 0;
+    }
     uint32_t cp;
-    const std::size_t length = ReadGb18030(bytes.data() + i, bytes.size() - i, &cp);
+    const std::size_t length = ReadGb18030(bytes.data() + i, n - i, &cp);
     if (length == 0) {
       // One U+FFFD for the byte that starts no character; reading goes on
       // at the next byte, so nothing after it is lost.
       if (first_bad && *first_bad == std::string_view::npos) *first_bad = i;
-      utf8.append(kReplacementUtf8);
+      std::memcpy(chunk + used, kReplacementUtf8.data(), kReplacementUtf8.size());
+      used += kReplacementUtf8.size();
       ++i;
     } else {
-      AppendUtf8(cp, utf8);
+      used += PutUtf8(cp, chunk + used);
       i += length;
     }
   }
+  utf8.append(chunk, used);
   return utf8;
 }
 

@@ -69,12 +69,6 @@ int64_t AskDecode(const char* p, int32_t length) {
   return cp;
 }
 
-// Answers remembered: 0 is "not asked yet".
-std::atomic<uint32_t> encoded_bmp[0x10000];   // packed bytes
-std::atomic<uint32_t> decoded_two[0x8000];    // (lead - 0x80) * 256 + trail -> scalar value + 1, or kInvalid
-
-constexpr uint32_t kInvalid = 0xFFFFFFFF;
-
 int Length(uint32_t packed) {
   if (packed < 0x100) return 1;
   const uint32_t second = (packed >> 8) & 0xFF;
@@ -83,7 +77,12 @@ int Length(uint32_t packed) {
 
 }  // namespace
 
-int PutGb18030(uint32_t cp, char* out) {
+namespace gb18030_internal {
+
+std::atomic<uint32_t> encoded_bmp[0x10000];
+std::atomic<uint32_t> decoded_two[0x8000];
+
+int PutAsking(uint32_t cp, char* out) {
   uint32_t packed;
   if (cp < 0x10000) {
     packed = encoded_bmp[cp].load(std::memory_order_relaxed);
@@ -101,7 +100,7 @@ int PutGb18030(uint32_t cp, char* out) {
   return length;
 }
 
-std::size_t ReadGb18030(const char* p, std::size_t left, uint32_t* cp) {
+std::size_t ReadAsking(const char* p, std::size_t left, uint32_t* cp) {
   const auto b0 = static_cast<unsigned char>(p[0]);
   if (b0 < 0x80) {
     *cp = b0;
@@ -129,5 +128,7 @@ std::size_t ReadGb18030(const char* p, std::size_t left, uint32_t* cp) {
   *cp = answer - 1;
   return 2;
 }
+
+}  // namespace gb18030_internal
 
 }  // namespace qilvo::engine

@@ -38,6 +38,13 @@ struct Suffix {
 constexpr Suffix kSuffixes[] = {
     {"ness", ""}, {"less", ""}, {"ies", "y"}, {"ly", ""}, {"ing", ""}, {"s", ""},
 };
+constexpr bool SuffixesEndInSYOrG() {
+  for (const Suffix& suffix : kSuffixes) {
+    if (suffix.ending.back() != 's' && suffix.ending.back() != 'y' && suffix.ending.back() != 'g') return false;
+  }
+  return true;
+}
+static_assert(SuffixesEndInSYOrG(), "StripSuffix passes over words by their last byte");
 
 // The distinct stems counted so far, in order of first occurrence, their
 // texts kept back to back and found by text through the open table. Only
@@ -73,12 +80,25 @@ class StemCounts {
 // is at the word's end: the suffix ends the word and starts at a character
 // start, for then no later start is left where it could fit.
 bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
-  return word.ends_with(suffix) && IsCharStartAt(word, word.size() - suffix.size());
+  // A few bytes each, compared here rather than through a library call.
+  if (word.size() < suffix.size()) return false;
+  const std::size_t at = word.size() - suffix.size();
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (word[at + i] != suffix[i]) return false;
+  }
+  // After a byte below 0x80 a character starts for sure.
+  return at == 0 || !IsLeadByte(word[at - 1]) || IsCharStartAt(word, at);
 }
 
 }  // namespace
 
 void StripSuffix(std::string_view word, Text& out) {
+  // Every suffix ends in "s", "y" or "g": other words keep their bytes.
+  const char last = word.empty() ? '\0' : word.back();
+  if (last != 's' && last != 'y' && last != 'g') {
+    out.append(word);
+    return;
+  }
   for (const Suffix& suffix : kSuffixes) {
     if (EndsWithSuffix(word, suffix.ending)) {
       out.append(word.substr(0, word.size() - suffix.ending.size()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "engine/text/replace.h"
@@ -149,9 +150,13 @@ class StopWordRemover {
     }
   }
 
-  Text Remove(const Text& text) {
-    out_.clear();
-    out_.reserve(text.size());
+  // The words that stay are written back into `text` itself, each at or
+  // before where it stood: a word is written only once it was read, and the
+  // words still held lie after it, so nothing is overwritten before it is
+  // read.
+  void Remove(Text& text) {
+    out_ = text.data();
+    written_ = 0;
     PieceCursor cursor(text, " ");
     std::string_view word, next;
     bool have_next = cursor.Next(&next);
@@ -167,7 +172,7 @@ class StopWordRemover {
       }
     }
     Settle();
-    return std::move(out_);
+    text.resize(written_);
   }
 
  private:
@@ -224,8 +229,9 @@ class StopWordRemover {
   }
 
   void Put(std::string_view word) {
-    if (started_) out_ += ' ';
-    out_.append(word);
+    if (started_) out_[written_++] = ' ';
+    std::memmove(out_ + written_, word.data(), word.size());
+    written_ += word.size();
     started_ = true;
   }
 
@@ -233,7 +239,8 @@ class StopWordRemover {
   std::size_t longest_ = 0;
   std::array<std::vector<uint32_t>, 256> by_key_;
   std::vector<RunWord> run_;
-  Text out_;
+  char* out_ = nullptr;  // the text being rewritten
+  std::size_t written_ = 0;
   bool started_ = false;
 };
 
@@ -249,7 +256,7 @@ void MarkEnglishSentences(Session& s) {
 void NormaliseEnglishKeywordText(Session& s) {
   const std::span<const ReplacePair> steps = kEnglishKeywordText;
   Text text = ApplyReplacements(std::move(s.WorkText), steps.subspan(0, kFirstStopWord));
-  text = StopWordRemover(steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord)).Remove(text);
+  StopWordRemover(steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord)).Remove(text);
   s.WorkText = ApplyReplacements(std::move(text), steps.subspan(kEndOfStopWords));
 }
 

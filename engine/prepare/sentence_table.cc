@@ -113,7 +113,9 @@ void RejoinSentences(Session& s) {
   Text joined;
   joined.reserve(total);
   for (const Table::Row& row : s.SentenceTable.rows()) joined += row[kSentenceText];
-  s.WorkText = ReplaceAll(joined, kSentenceMark, "");
+  // The marks go in place: the joined text is not held twice.
+  static constexpr ReplacePair kDropMarks[] = {{kSentenceMark, ""}};
+  s.WorkText = ApplyReplacements(std::move(joined), kDropMarks);
 }
 
 }  // namespace qilvo::engine

@@ -26,7 +26,9 @@ constexpr std::string_view kChars = "\xD7\xD6";                   // 字
 // changes but the boxes they always read).
 void RunChinese(Session& s) {
   PrepareKeywordText(s, Language::kChinese);
-  BuildCharArray(s);
+  // The keyword stage reads the text from CharArray alone and lets WorkText
+  // go at its start: the list takes the text over instead of a copy.
+  s.CharArray.Build(std::move(s.WorkText));
   s.PumpEvents();
   ExtractChineseKeywords(s);
   s.PumpEvents();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace qilvo::engine {
@@ -31,6 +32,16 @@ std::size_t SkipToDigits(std::string_view text, bool* negative) {
 
 double ParseNumber(std::string_view text) {
   const std::size_t n = text.size();
+  // What the tables hold most: a whole number in plain digits, which reads
+  // exactly (below 2^53) without the general reader.
+  {
+    std::size_t i = 0;
+    uint64_t whole = 0;
+    while (i < n && i < 15 && IsDigit(text[i])) whole = whole * 10 + static_cast<uint64_t>(text[i++] - '0');
+    if (i > 0 && (i == n || (i < 15 && text[i] != '.' && text[i] != 'e' && text[i] != 'E'))) {
+      return static_cast<double>(whole);
+    }
+  }
   bool negative;
   std::size_t i = SkipToDigits(text, &negative);
   // The longest prefix of the form digits [. digits] [e [sign] digits].
@@ -98,6 +109,11 @@ Text NumberToText(long long value) {
 Text NumberToText(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // A whole number of up to 13 digits is its digits in the "%.13g" form too,
+  // and the integer writer is quicker (-0 keeps its sign, so it goes below).
+  if (value == std::trunc(value) && std::fabs(value) < 1e13 && (value != 0 || !std::signbit(value))) {
+    return NumberToText(static_cast<long long>(value));
+  }
   // to_chars with a precision is the "%.13g" form in the C locale.
   char buf[64];
   const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);

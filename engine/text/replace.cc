@@ -1,5 +1,9 @@
 #include "engine/text/replace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <vector>
 
@@ -12,6 +16,15 @@ namespace {
 // of 0x80 or more.
 bool IsOneCharacter(std::string_view s) {
   return (s.size() == 1 && !IsLeadByte(s[0])) || (s.size() == 2 && IsLeadByte(s[0]));
+}
+
+// The n bytes at `a` and `b` are equal. The texts found are a few bytes
+// long, and a library call would cost more than comparing them here.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // Calls put(at, k, resume) for each match of `old_text` in `text`, as
@@ -29,7 +42,7 @@ void ForEachMatch(std::string_view text, std::string_view old_text, Put put) {
     const char second = m > 1 ? old_text[1] : '\0';
     for (std::size_t p = 0;
          (p = NextCandidate(text, p, n - m + 1, old_text[0], old_text[0], m > 1, second, second)) + m <= n;) {
-      if (std::memcmp(text.data() + p, old_text.data(), m) == 0 && starts.IsStart(p)) {
+      if (SameBytes(text.data() + p, old_text.data(), m) && starts.IsStart(p)) {
         put(p, std::size_t{0}, p + m);
         p += m;
         starts.Restart(p);
@@ -41,7 +54,7 @@ void ForEachMatch(std::string_view text, std::string_view old_text, Put put) {
     // A match ending inside a character: the scan goes on from there, so
     // its candidates are found character by character.
     for (std::size_t p = 0; p + m <= n;) {
-      if (std::memcmp(text.data() + p, old_text.data(), m) == 0) {
+      if (SameBytes(text.data() + p, old_text.data(), m)) {
         put(p, std::size_t{0}, p + m);
         p += m;
       } else {
@@ -65,6 +78,32 @@ bool JoinsCharacterRun(std::span<const ReplacePair> steps, std::size_t first, st
   return true;
 }
 
+// The most first bytes ForEachCharacterMatch looks for 16 at a time.
+constexpr std::size_t kMaxFirstBytes = 4;
+
+// First 0-based position from `p` whose byte is one of `bytes` (1 to
+// kMaxFirstBytes of them), or the text's size.
+std::size_t NextOfBytes(std::string_view text, std::size_t p, const char* bytes, std::size_t count) {
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  __m128i want[kMaxFirstBytes];
+  for (std::size_t i = 0; i < kMaxFirstBytes; ++i) want[i] = _mm_set1_epi8(bytes[i < count ? i : 0]);
+  for (; p + 16 <= n; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+    __m128i hit = _mm_cmpeq_epi8(v, want[0]);
+    for (std::size_t i = 1; i < kMaxFirstBytes; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want[i]));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; p < n; ++p) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (text[p] == bytes[i]) return p;
+    }
+  }
+  return n;
+}
+
 // Calls put(at, k, resume) for each character of `text` that step k of
 // `run` finds (see JoinsCharacterRun), in order.
 template <typename Put>
@@ -81,6 +120,44 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
     }
   }
   const std::size_t n = text.size();
+  // The first bytes the steps find. With a few of them, the text between
+  // is passed over 16 bytes at a time; a byte found there is taken when it
+  // starts a character (CharStarts), and the walk goes on character by
+  // character only from the matches.
+  char firsts[kMaxFirstBytes];
+  std::size_t first_count = 0;
+  for (unsigned b = 0; b < 256 && first_count <= kMaxFirstBytes; ++b) {
+    if (single[b] >= 0 || by_lead[b] != 0) {
+      if (first_count < kMaxFirstBytes) firsts[first_count] = static_cast<char>(b);
+      ++first_count;
+    }
+  }
+  if (first_count <= kMaxFirstBytes) {
+    CharStarts starts(text, 0);
+    for (std::size_t p = 0; (p = NextOfBytes(text, p, firsts, first_count)) < n;) {
+      if (!starts.IsStart(p)) {
+        ++p;
+        continue;
+      }
+      const auto b0 = static_cast<unsigned char>(text[p]);
+      std::size_t width = 1;
+      if (b0 < 0x80) {
+        if (single[b0] >= 0) put(p, static_cast<std::size_t>(single[b0]), p + 1);
+      } else if (p + 1 < n) {
+        width = 2;
+        for (uint64_t steps = by_lead[b0]; steps != 0; steps &= steps - 1) {
+          const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(steps));
+          if (run[k].find[1] == text[p + 1]) {
+            put(p, k, p + 2);
+            break;
+          }
+        }
+      }
+      p += width;
+      starts.Restart(p);
+    }
+    return;
+  }
   for (std::size_t p = 0; p < n;) {
     const auto b0 = static_cast<unsigned char>(text[p]);
     if (b0 < 0x80) {

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/text/case.h"
@@ -76,8 +77,55 @@ std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end,
 
 bool IsCharStartAt(std::string_view text, std::size_t i) { return CharStarts(text, 0).IsStart(i); }
 
+uint64_t PieceCursor::BlockMask() const {
+  const char d = delimiter_[0];
+  const char* const at = text_.data() + block_;
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  if (block_ + 64 <= text_.size()) {
+    const __m128i vd = _mm_set1_epi8(d);
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vd)))) << (16 * i);
+    }
+    return mask;
+  }
+#endif
+  const std::size_t end = std::min<std::size_t>(64, text_.size() - block_);
+  for (std::size_t i = 0; i < end; ++i) mask |= static_cast<uint64_t>(at[i] == d) << i;
+  return mask;
+}
+
+bool PieceCursor::NextAfterByte(std::string_view* piece) {
+  const std::size_t n = text_.size();
+  for (;;) {
+    if (!masked_) {
+      if (block_ >= n) break;
+      mask_ = BlockMask();
+      masked_ = true;
+    }
+    if (mask_ == 0) {
+      block_ += 64;
+      masked_ = false;
+      continue;
+    }
+    const std::size_t p = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+    mask_ &= mask_ - 1;
+    // Right after the piece's start or a byte below 0x80: a start for sure.
+    if (p != begin_ && IsLeadByte(text_[p - 1]) && !starts_.IsStart(p)) continue;
+    *piece = text_.substr(begin_, p - begin_);
+    begin_ = p + 1;
+    starts_.Restart(begin_);
+    return true;
+  }
+  *piece = text_.substr(begin_);
+  done_ = true;
+  return true;
+}
+
 bool PieceCursor::Next(std::string_view* piece) {
   if (done_) return false;
+  if (delimiter_.size() == 1 && !IsLeadByte(delimiter_[0])) return NextAfterByte(piece);
   const std::size_t n = text_.size(), m = delimiter_.size();
   if (m > 0 && m <= n) {
     const char second = m > 1 ? delimiter_[1] : '\0';

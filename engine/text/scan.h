@@ -116,6 +116,12 @@ int64_t FindFirst(std::string_view text, std::string_view sought);
 // Walks the pieces of `text` between occurrences of `delimiter` (whole
 // characters: a space, the sentence mark) at character starts, one at a
 // time and holding nothing, as SplitAtCharStarts lists them.
+//
+// A delimiter of one byte (the space between words) is frequent, a few
+// bytes apart: it is looked for 64 bytes at a time as a mask of the places
+// that hold it, and each place is taken from the mask, so a short word costs
+// a few instructions. A place right after a byte below 0x80 is a character
+// start without asking; only one after a lead byte goes to CharStarts.
 class PieceCursor {
  public:
   PieceCursor(std::string_view text, std::string_view delimiter)
@@ -124,10 +130,17 @@ class PieceCursor {
   bool Next(std::string_view* piece);
 
  private:
+  bool NextAfterByte(std::string_view* piece);
+  // The places of the delimiter byte in the 64 bytes from block_.
+  uint64_t BlockMask() const;
+
   std::string_view text_, delimiter_;
   CharStarts starts_;
   std::size_t begin_ = 0, scan_ = 0;
   bool done_ = false;
+  std::size_t block_ = 0;  // the block whose places `mask_` holds
+  uint64_t mask_ = 0;      // places not yet taken
+  bool masked_ = false;    // mask_ holds block_'s places
 };
 
 // The pieces of `text` between occurrences of `delimiter` (whole characters:

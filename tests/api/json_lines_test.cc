@@ -62,6 +62,25 @@ TEST(ParseRequestTest, Cases) {
   }
 }
 
+TEST(ParseRequestTest, FaultsSayWhatKind) {
+  struct Case {
+    std::string json;
+    Fault fault;
+  };
+  const Case kCases[] = {
+      {R"({"text":"the"})", Fault::kNone},
+      {R"({"text":)", Fault::kBadJson},
+      {"[1]", Fault::kBadJson},
+      {R"({"title":"t"})", Fault::kBadField},
+      {R"({"text":"the","explain":"yes"})", Fault::kBadField},
+      {R"({"text":"the","length":250})", Fault::kBadLength},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(ParseRequest(c.json, {}).fault, c.fault);
+  }
+}
+
 // Each answer is appended after what the buffer holds: the summary's JSON
 // with the id first, or the error line.
 TEST(SummariseJsonLineTest, AppendsTheAnswer) {

@@ -10,7 +10,8 @@
 # X11 plugin finds its libraries and that the fonts and Qt's Chinese
 # translations came, and runs a small program built against the installed
 # development package, once through pkg-config and once through the CMake
-# package.
+# package. Last, when the build has it, qilvo-server: its package
+# installed, its unit verified, the server started and asked /healthz.
 #   deb_test.sh BUILD_DIR SOURCE_DIR
 # Needs root and Debian's package archive. Prints each package's files.
 set -euo pipefail
@@ -21,7 +22,9 @@ root="$work/root"
 mirror=http://deb.debian.org/debian
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)  # Debian's multiarch directory
 
+server=""  # qilvo-server's pid while it runs in the root
 cleanup() {
+  if [[ -n "$server" ]]; then kill "$server" 2>/dev/null || true; fi
   for m in "$root/proc" "$root/dev/pts" "$root/dev"; do
     if mountpoint -q "$m" 2>/dev/null; then umount -l "$m"; fi
   done
@@ -179,12 +182,45 @@ done
 echo "libqilvo-dev: a program built through pkg-config and one through the CMake package run"
 
 # ---- qilvo-server ----------------------------------------------------------
-# The server's place: when the build has qilvo-server (its package's files
-# and conffile are checked above), install its package into the root here,
-# check its unit with `systemd-analyze verify`, start it on port 0 and ask
-# /healthz once.
+# When the build has qilvo-server (its package's files and conffile are
+# checked above): its package installed into the root, its unit checked with
+# systemd-analyze verify there (systemd comes into the root for it), and the
+# server started on port 0 and asked for /healthz once. The root shares this
+# machine's network, so the request goes from here to 127.0.0.1.
 if [[ " ${packages[*]} " == *" qilvo-server "* ]]; then
-  echo "deb_test: qilvo-server's package is built and checked, not yet installed here"
+  echo "== deb: dpkg -i qilvo-server, then apt-get -f install"
+  cp "$(deb qilvo-server)" "$root/tmp/"
+  in_root dpkg -i "/tmp/$(basename "$(deb qilvo-server)")" > "$work/dpkg-server.log" 2>&1 || true
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq > "$work/apt-server.log" 2>&1 ||
+    { tail -n 30 "$work/apt-server.log"; exit 1; }
+  status=$(in_root dpkg-query -W -f='${Status}' qilvo-server)
+  [[ "$status" == "install ok installed" ]] || fail "qilvo-server is '$status'"
+  [[ "$(in_root stat -c %a /etc/default/qilvo-server)" == 600 ]] || fail "/etc/default/qilvo-server is not 0600"
+  man -l "$root/usr/share/man/man1/qilvo-server.1.gz" 2>&1 >/dev/null | { ! grep . ; }
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends systemd \
+    > "$work/apt-systemd.log" 2>&1 || { tail -n 30 "$work/apt-systemd.log"; exit 1; }
+  verify=$(in_root systemd-analyze verify --man=no /usr/lib/systemd/system/qilvo-server.service 2>&1) ||
+    fail "systemd-analyze verify: $verify"
+  [[ -z "$verify" ]] || fail "systemd-analyze verify: $verify"
+  echo "qilvo-server.service: systemd-analyze verify finds nothing to say"
+  # Not through in_root: a function in the background is a subshell, and $!
+  # must be the server itself (chroot and env exec into it).
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    qilvo-server --port 0 > "$root/tmp/server.out" 2> "$root/tmp/server.err" &
+  server=$!
+  url=""
+  for _ in $(seq 100); do
+    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$root/tmp/server.out" || true)
+    [[ -n "$url" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$url" ]] || { kill "$server" 2>/dev/null; fail "qilvo-server did not start: $(cat "$root/tmp/server.err")"; }
+  health=$(curl -sS --max-time 10 "${url}healthz") || { kill "$server"; fail "no answer from ${url}healthz"; }
+  kill -TERM "$server"
+  wait "$server" || fail "qilvo-server ended with code $? after SIGTERM"
+  server=""
+  [[ "$health" == "{\"status\":\"ok\",\"version\":\"$version\"}" ]] || fail "/healthz said: $health"
+  echo "qilvo-server: $url answered /healthz with $health, and stopped on SIGTERM"
 fi
 # ---------------------------------------------------------------------------
 

@@ -1,0 +1,116 @@
+// One large article through a whole qilvo-cli process: start-up, reading
+// the file, decoding, the run and the output, as a script that summarises
+// one big file pays for it. Each case writes its file once (generated from
+// the samples), then starts `qilvo-cli FILE` with the output thrown away,
+// and reports the process's peak resident memory as a multiple of the
+// file's size ("peak/size"), the figure that bounds what article a machine
+// can take.
+//   - 1 MB: the time of a big article (Chinese as GBK, as Chinese files come,
+//     and as UTF-8; English).
+//   - 100 MB: the memory of a huge one; one run each.
+// QILVO_BENCH_CLI names another qilvo-cli to time instead (an older build,
+// say), so two builds can be compared in one sitting.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qilvo/qilvo.h"
+#include "tests/testing/articles.h"
+
+extern char** environ;
+
+namespace qilvo {
+namespace {
+
+enum Kind { kChineseGbk, kChineseUtf8, kEnglish };
+
+const char* CliPath() {
+  const char* path = std::getenv("QILVO_BENCH_CLI");
+  return path && *path ? path : QILVO_CLI_PATH;
+}
+
+// The file of `kind` and `bytes` (engine bytes: as GBK, the file's own
+// size), written once per process.
+std::string ArticleFile(Kind kind, std::size_t bytes) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qilvo_one_article_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path path = dir / (std::to_string(kind) + "_" + std::to_string(bytes) + ".txt");
+  if (!std::filesystem::exists(path)) {
+    const engine::Language language = kind == kEnglish ? engine::Language::kEnglish : engine::Language::kChinese;
+    std::string text = engine::testing::GeneratedUtf8(language, bytes, 1);
+    if (kind == kChineseGbk) text = EncodeGb18030(text);
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  return path.string();
+}
+
+void BM_WholeProcess(benchmark::State& state) {
+  const std::string file = ArticleFile(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  const auto size = static_cast<double>(std::filesystem::file_size(file));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  long peak_kb = 0;
+  for (auto _ : state) {
+    std::vector<std::string> args = {CliPath(), file};
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("cannot start qilvo-cli");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("qilvo-cli failed");
+      break;
+    }
+    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.counters["peak/size"] = static_cast<double>(peak_kb) * 1024 / size;
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * static_cast<std::size_t>(size)));
+}
+BENCHMARK(BM_WholeProcess)
+    ->ArgNames({"kind", "bytes"})
+    ->Args({kChineseGbk, 1'000'000})
+    ->Args({kChineseUtf8, 1'000'000})
+    ->Args({kEnglish, 1'000'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WholeProcess)
+    ->Name("BM_WholeProcessHuge")
+    ->ArgNames({"kind", "bytes"})
+    ->Args({kChineseGbk, 100'000'000})
+    ->Args({kChineseUtf8, 100'000'000})
+    ->Args({kEnglish, 100'000'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The files go with the process.
+struct RemoveFiles {
+  ~RemoveFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(
+        std::filesystem::temp_directory_path() / ("qilvo_one_article_" + std::to_string(getpid())), ignored);
+  }
+} remove_files;
+
+}  // namespace
+}  // namespace qilvo

@@ -1,0 +1,163 @@
+// server/server.cc: listening, accepting, and stopping in good order.
+#include "server/server.h"
+
+#include <sys/resource.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "qilvo/qilvo.h"
+#include "server/connection.h"
+
+namespace qilvo::server {
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// How often a drain looks whether the last connection has gone.
+constexpr auto kDrainPoll = std::chrono::milliseconds(20);
+// After a failed accept (out of file descriptors, say), the next try waits
+// this long instead of spinning.
+constexpr auto kAcceptPause = std::chrono::milliseconds(50);
+
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+class Listener {
+ public:
+  Listener(net::io_context& ioc, ServerShared& shared) : ioc_(ioc), acceptor_(ioc), pause_(ioc), shared_(shared) {}
+
+  // Opens, binds and listens; false with the reason in *why.
+  bool Listen(const tcp::endpoint& endpoint, std::string* why) {
+    boost::system::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) *why = ec.message();
+    return !ec;
+  }
+
+  unsigned short port() const { return acceptor_.local_endpoint().port(); }
+
+  void Accept() {
+    acceptor_.async_accept(net::make_strand(ioc_), [this](boost::system::error_code ec, tcp::socket socket) {
+      if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+      if (ec) {
+        pause_.expires_after(kAcceptPause);
+        pause_.async_wait([this](boost::system::error_code) {
+          if (acceptor_.is_open()) Accept();
+        });
+        return;
+      }
+      ServeConnection(std::move(socket), shared_);
+      Accept();
+    });
+  }
+
+  void Stop() {
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+    pause_.cancel();
+  }
+
+ private:
+  net::io_context& ioc_;
+  tcp::acceptor acceptor_;
+  net::steady_timer pause_;
+  ServerShared& shared_;
+};
+
+// The URL a browser would use for `host`.
+std::string Url(const std::string& host, unsigned short port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
+int RunServer(const ServerOptions& o, std::ostream& out, std::ostream& err) {
+  RaiseOpenFileLimit();
+  const int threads = o.threads > 0 ? o.threads : engine::DefaultThreadCount();
+  const std::size_t queue = static_cast<std::size_t>(o.queue > 0 ? o.queue : 64 * threads);
+  // Declared first, so that it outlives the connections that the I/O
+  // context still holds when it is destroyed.
+  ServerShared shared(o, threads, queue);
+  {
+    net::io_context ioc(o.io_threads);
+    Listener listener(ioc, shared);
+    const std::string host = o.host == "localhost" ? "127.0.0.1" : o.host;
+    std::string why;
+    if (!listener.Listen(tcp::endpoint(net::ip::make_address(host), static_cast<unsigned short>(o.port)), &why)) {
+      err << "qilvo-server: cannot listen on " << Url(host, static_cast<unsigned short>(o.port)) << ": " << why
+          << "\n"
+          << std::flush;
+      return kExitUsage;
+    }
+    if (!IsLoopback(host) && o.api_key.empty()) {
+      err << "qilvo-server: warning: " << host
+          << " may be reached from other machines, and without --api-key anyone who can connect may use "
+             "this server\n"
+          << std::flush;
+    }
+    out << "qilvo-server " << Version() << " listening on " << Url(host, listener.port()) << std::endl;
+    listener.Accept();
+
+    auto work = net::make_work_guard(ioc);
+    const auto stop = [&] {
+      shared.abandoned.store(true);
+      work.reset();
+      ioc.stop();
+    };
+    // After a signal: stop once the last connection has gone, or at the
+    // end of the grace.
+    net::steady_timer drain_timer(ioc);
+    std::chrono::steady_clock::time_point deadline;
+    std::function<void()> poll = [&] {
+      if (shared.live.load() == 0 || std::chrono::steady_clock::now() >= deadline) return stop();
+      drain_timer.expires_after(kDrainPoll);
+      drain_timer.async_wait([&](boost::system::error_code) { poll(); });
+    };
+    net::signal_set signals(ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](boost::system::error_code ec, int) {
+      if (ec) return;
+      // A second signal stops at once.
+      signals.async_wait([&](boost::system::error_code second, int) {
+        if (!second) stop();
+      });
+      listener.Stop();
+      shared.draining.store(true);
+      for (const std::shared_ptr<Connection>& c : shared.LiveConnections()) DrainConnection(c);
+      deadline = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(o.grace));
+      poll();
+    });
+
+    std::vector<std::thread> io_threads;
+    for (int i = 1; i < o.io_threads; ++i) io_threads.emplace_back([&ioc] { ioc.run(); });
+    ioc.run();
+    for (std::thread& t : io_threads) t.join();
+    // Work still queued is dropped (see ServerShared::abandoned); the
+    // workers' last answers go to the stopped context and die with it.
+    shared.pool.Shutdown();
+  }
+  return kExitOk;
+}
+
+}  // namespace qilvo::server

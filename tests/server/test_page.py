@@ -1,0 +1,160 @@
+"""The web page in a real browser: Debian's headless Chromium driven by
+Selenium, against the real server on 127.0.0.1. scripts/test runs it; set
+QILVO_PAGE_SCREENSHOT=PATH to keep a picture of the page after a run."""
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+
+from articles import sample
+
+webdriver = pytest.importorskip("selenium.webdriver")
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.select import Select  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+WAIT = 15  # seconds for anything the page does
+
+
+@pytest.fixture(scope="module")
+def browser():
+    if not (os.path.exists(CHROMIUM) and os.path.exists(CHROMEDRIVER)):
+        pytest.skip("chromium and chromium-driver are not installed")
+    profile = tempfile.mkdtemp(prefix="qilvo-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    # No sandbox (root in a container), no GPU, and nothing that reaches
+    # out to the network on its own: the machine may have none.
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=1200,1500", f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    yield driver
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
+@pytest.fixture
+def page(server, browser):
+    browser.get(server.url)
+    WebDriverWait(browser, WAIT).until(lambda d: d.execute_script("return document.readyState") == "complete")
+    return browser
+
+
+def by_id(driver, name):
+    return driver.find_element(By.ID, name)
+
+
+def value(driver, name) -> str:
+    return by_id(driver, name).get_property("value")
+
+
+def wait_for_run(driver) -> None:
+    """Until the run in progress has shown its result or its error."""
+    WebDriverWait(driver, WAIT).until(
+        lambda d: by_id(d, "run").is_enabled() and by_id(d, "status").text != "正在摘要…"
+        and (by_id(d, "status").text or by_id(d, "error").text))
+
+
+def test_paste_an_article_and_run(page, cli):
+    article, title = sample("default_article"), sample("default_title").strip()
+    by_id(page, "title").send_keys(title)
+    by_id(page, "content").send_keys(article)  # typed in, as a paste would put it
+    assert value(page, "content") == article
+    by_id(page, "run").click()
+    wait_for_run(page)
+    want = json.loads(cli.json(article.encode(), title))
+    assert value(page, "summary") == want["summary"]
+    assert by_id(page, "keywords").text == want["keyword_line"].strip()
+    assert by_id(page, "status").text == want["status_line"]
+    assert by_id(page, "error").get_attribute("hidden") is not None
+    shot = os.environ.get("QILVO_PAGE_SCREENSHOT")
+    if shot:
+        # The picture for the README: the result, and one sentence opened.
+        unpicked = page.find_elements(By.CSS_SELECTOR, "#sentences > li:not(.picked) > button")
+        unpicked[0].click()
+        page.execute_script("window.scrollTo(0, 0)")
+        time.sleep(0.2)
+        Path(shot).parent.mkdir(parents=True, exist_ok=True)
+        page.save_screenshot(shot)
+
+
+def test_open_a_gbk_file(page, cli, tmp_path):
+    article = sample("sample2_article")
+    gbk = tmp_path / "文章.txt"
+    gbk.write_bytes(article.encode("gbk"))
+    by_id(page, "title").send_keys("旧标题")
+    by_id(page, "file").send_keys(str(gbk))
+    WebDriverWait(page, WAIT).until(lambda d: value(d, "content") == article)
+    assert value(page, "title") == ""  # a file brings no headline, as in the window
+    assert "文章.txt" in by_id(page, "status").text
+    by_id(page, "run").click()
+    wait_for_run(page)
+    assert value(page, "summary") == json.loads(cli.json(gbk.read_bytes()))["summary"]
+
+
+def test_ctrl_enter_runs(page):
+    content = by_id(page, "content")
+    content.send_keys(sample("sample3_article"))
+    content.send_keys(Keys.CONTROL, Keys.ENTER)
+    wait_for_run(page)
+    assert by_id(page, "status").text.startswith("原文")
+    assert value(page, "summary")
+    assert value(page, "content") == sample("sample3_article")  # no line break typed into it
+
+
+def test_the_explain_view_marks_the_picked_sentences(page, cli):
+    article = sample("sample3_article")
+    page.execute_script("document.getElementById('content').value = arguments[0]", article)
+    Select(by_id(page, "length")).select_by_visible_text("<300字 英文x2")
+    by_id(page, "run").click()
+    wait_for_run(page)
+    want = json.loads(cli.json(article.encode(), None, 300, explain=True))["sentences"]
+    items = page.find_elements(By.CSS_SELECTOR, "#sentences > li")
+    assert len(items) == len(want)
+    assert [("picked" in li.get_attribute("class").split()) for li in items] == [s["picked"] for s in want]
+    # A sentence not picked opens to its figures and the reason.
+    i = next(k for k, s in enumerate(want) if not s["picked"])
+    button = items[i].find_element(By.TAG_NAME, "button")
+    assert button.get_attribute("aria-expanded") == "false"
+    button.send_keys(Keys.ENTER)
+    detail = items[i].find_element(By.TAG_NAME, "dl")
+    assert detail.is_displayed() and button.get_attribute("aria-expanded") == "true"
+    assert str(want[i]["rank"]) in detail.text and want[i]["reason"] in detail.text
+
+
+def test_a_bad_file_says_so_and_keeps_the_text(page, tmp_path):
+    by_id(page, "title").send_keys("标题")
+    by_id(page, "content").send_keys("原来的文字")
+    bad = tmp_path / "picture.txt"
+    bad.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
+    by_id(page, "file").send_keys(str(bad))
+    WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+    message = by_id(page, "error").text
+    assert "picture.txt" in message and "不是文本文件" in message
+    assert value(page, "content") == "原来的文字"
+    assert value(page, "title") == "标题"
+
+
+def test_the_keyboard_reaches_every_control_in_order(page):
+    by_id(page, "title").click()
+    order = ["title"]
+    for _ in range(9):
+        page.switch_to.active_element.send_keys(Keys.TAB)
+        order.append(page.switch_to.active_element.get_attribute("id"))
+    assert order == ["title", "clear", "length", "run", "content", "open", "explain", "summary", "copy-summary",
+                     "copy-all"]
+    # Every control has a name a screen reader can say.
+    for name in ("title", "content", "length", "summary", "explain"):
+        assert page.find_elements(By.CSS_SELECTOR, f"label[for='{name}'], label > #{name}"), name
