@@ -16,11 +16,16 @@
 // text that may not be valid UTF-8 are written by nlohmann::json, each
 // invalid byte replaced by U+FFFD.
 //
-// Costs: nlohmann::json parses the whole line into a tree first (about as
-// much memory again as the line); the article is then moved out of it, and
-// handed to the run, which frees it once read in. Built as the static
-// library qilvo_json_lines over the public API; not part of libqilvo and not
-// installed. No state; any thread.
+// Costs: a batch line is read in place with simdjson (api/request_reader.h):
+// no tree, and the article is not copied unless it holds escapes (then
+// once, unescaped). A line that reader declines, and every request read by
+// ParseRequest, goes through nlohmann::json, which parses the whole line
+// into a tree first (about as much memory again as the line); the article
+// is then moved out of it. Either way the answer is the same, byte for
+// byte, and so is every message. Built as the static library
+// qilvo_json_lines over the public API; not part of libqilvo and not
+// installed. A little state per thread (the reader's buffers, which grow to
+// the longest line up to 1 MiB); any thread.
 #ifndef QILVO_API_JSON_LINES_H_
 #define QILVO_API_JSON_LINES_H_
 
@@ -71,11 +76,20 @@ struct Request {
 // true or false". May throw std::bad_alloc.
 Request ParseRequest(std::string_view json, const Defaults& defaults);
 
+// Bytes that must be readable after a line given to SummariseLineInPlace.
+inline constexpr std::size_t kLinePadding = 64;
+
 // Answers line `number` (counted from 1) of a batch, appending its output
 // line to `out`, and returns whether it ran (a text of neither language
 // runs). A trailing CR is dropped; a line of only spaces and tabs is an
 // "empty line". Never throws: running out of memory is the line's error.
 bool SummariseJsonLine(std::string&& line, std::size_t number, const Defaults& defaults, std::string& out);
+
+// The same for a line read in place, which is not copied: `line` (without
+// its line break) stays valid during the call, and kLinePadding bytes after
+// its end must be readable (their values do not matter), as in a block of
+// input with room after its last line.
+bool SummariseLineInPlace(std::string_view line, std::size_t number, const Defaults& defaults, std::string& out);
 
 // `text` as a JSON string, each byte that is not valid UTF-8 replaced by
 // U+FFFD: for names and messages that come from outside.

@@ -12,32 +12,55 @@
 // to 13 significant digits (a score of 7/3 reads 2.333333333333), NaN and the
 // infinities as null.
 //
-// Costs: one pass over each string, copying runs of plain bytes whole; no
-// allocation beyond the output's own growth. Header only, so the shared
+// Costs: one pass over each string, eight bytes at a time, copying runs of
+// plain bytes whole; no allocation beyond the output's own growth. Header only, so the shared
 // library and the static front-end libraries each compile their own copy
 // (hidden, never exported). No state; any thread, one writer per output
 // string.
 #ifndef QILVO_API_JSON_WRITER_H_
 #define QILVO_API_JSON_WRITER_H_
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace qilvo::json {
+
+// The length of the run at the start of `s` that needs no escape: no '"',
+// no '\\', no byte below 0x20. Eight bytes at a time, each word tested for
+// those bytes at once (the bit tricks of "has a zero byte" and "has a byte
+// less than n"), then byte by byte from the word that holds one.
+inline std::size_t PlainRun(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (((w - kOnes * 0x20) & ~w & kHighs) | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) break;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == '"' || c == '\\') break;
+  }
+  return i;
+}
 
 // Appends `s` as a JSON string, quotes included. Runs of bytes that need
 // no escape are copied whole.
 inline void AppendString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s, run, i - run);
-    run = i + 1;
+  for (;;) {
+    const std::size_t run = PlainRun(s);
+    out.append(s.data(), run);
+    if (run == s.size()) break;
+    const char c = s[run];
+    s.remove_prefix(run + 1);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -52,7 +75,6 @@ inline void AppendString(std::string& out, std::string_view s) {
         out += kHex[c & 0xF];
     }
   }
-  out.append(s, run, s.size() - run);
   out += '"';
 }
 
@@ -77,7 +99,9 @@ inline void AppendNumber(std::string& out, double x) {
 //   o.String("keyword", "bridge").Number("weight", 6);
 //   o.Close();                                   // {"keyword":"bridge","weight":6}
 //
-// Keys are written as AppendString writes strings. Close once, last.
+// Keys are the writer's own names, which need no escape (REQUIRES: no '"',
+// '\\' or control character): they are written as they are, unscanned.
+// Close once, last.
 class ObjectWriter {
  public:
   explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
@@ -135,9 +159,11 @@ class ObjectWriter {
     empty_ = false;
   }
   void Key(std::string_view key) {
+    assert(PlainRun(key) == key.size());
     Separate();
-    AppendString(out_, key);
-    out_ += ':';
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
   }
 
   std::string& out_;

@@ -1,7 +1,11 @@
 // cli/batch.cc: the drivers of the two kinds of batch.
 #include "cli/batch.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <istream>
 #include <new>
 #include <optional>
@@ -13,88 +17,138 @@
 #include "api/json_writer.h"
 #include "cli/cli.h"
 #include "cli/input.h"
+#include "cli/line_reader.h"
 #include "cli/messages.h"
 #include "cli/ordered.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 
 namespace qilvo::cli {
 namespace {
 
-// One JSON line per input line, from o.files.front() or standard input.
-std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, std::istream& in,
-                                              const std::function<bool(const std::string&)>& emit,
-                                              std::ostream& err) {
-  std::ifstream file;
-  std::istream* source = &in;
-  if (o.files.front() != "-") {
-    file.open(o.files.front(), std::ios::binary);
-    if (!file) {
-      std::string ignored;
-      WriteMessage(err, ReadFile(o.files.front(), &ignored).value_or(Failure{o.files.front(), "cannot read", ""}));
-      return std::nullopt;
-    }
-    source = &file;
+// Where --jsonl reads from: o.files.front(), opened here, or standard input.
+struct JsonLinesInput {
+  LineReader::ReadSome read;
+  std::optional<std::uint64_t> size;  // when it is a file
+  int owned_fd = -1;  // the file's, closed at the end
+  ~JsonLinesInput() {
+    if (owned_fd >= 0) ::close(owned_fd);
   }
+};
+
+// Opens the input; a file that cannot be opened is said on `err`.
+bool OpenJsonLines(const std::string& path, const Streams& io, JsonLinesInput* input) {
+  if (path == "-" && io.in_fd >= 0) {
+    input->read = ReadFromDescriptor(io.in_fd);
+  } else if (path == "-") {
+    input->read = [&in = io.in](char* buffer, std::size_t size) -> std::ptrdiff_t {
+      in.read(buffer, static_cast<std::streamsize>(size));
+      if (in.bad()) {
+        errno = EIO;
+        return -1;
+      }
+      return in.gcount();
+    };
+  } else {
+    input->owned_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input->owned_fd < 0) {
+      std::string ignored;  // ReadFile words the reason as every other file's
+      WriteMessage(io.err, ReadFile(path, &ignored).value_or(Failure{path, "cannot read", ""}));
+      return false;
+    }
+    input->read = ReadFromDescriptor(input->owned_fd);
+  }
+  const int fd = input->owned_fd >= 0 ? input->owned_fd : io.in_fd;
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) input->size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+// One JSON line per input line, read in blocks and answered in place.
+std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams& io,
+                                              const EmitLines& emit) {
+  JsonLinesInput input;
+  if (!OpenJsonLines(o.files.front(), io, &input)) return std::nullopt;
+  LineReader reader(std::move(input.read));
+  Progress progress(io.err, io.err_is_terminal && !o.quiet, "lines", input.size);
   const json_lines::Defaults defaults{.length = o.length, .explain = o.explain};
-  const BatchCounts counts = RunInOrder(
-      [source](std::string* line) { return static_cast<bool>(std::getline(*source, *line)); },
-      [&defaults](std::string&& line, std::size_t number) {
-        ItemResult result;
-        result.failed = !json_lines::SummariseJsonLine(std::move(line), number, defaults, result.line);
-        return result;
+  const BatchCounts counts = RunInOrder<Line>(
+      [&](Line* line) {
+        const bool more = reader.Next(line);
+        progress.SetBytesRead(reader.bytes_read());
+        return more;
+      },
+      [&defaults, &progress](Line&& line, std::size_t number, std::string& out) {
+        const bool ran = json_lines::SummariseLineInPlace(line.text, number, defaults, out);
+        progress.AddItem();
+        return ran;
       },
       emit, o.jobs);
-  if (source->bad()) WriteMessage(err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
+  progress.Stop();
+  if (reader.error() != 0) {
+    WriteMessage(io.err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});
+    return std::nullopt;
+  }
   return counts;
 }
 
-// One JSON line per file, with "file" first, all with the one headline.
-std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding, std::istream& in,
-                                          const std::function<bool(const std::string&)>& emit,
-                                          std::ostream& err) {
+// One file of several: appends its summary's JSON with "file" first, or its
+// error, to `out`, and returns whether it ran.
+bool SummariseFile(const std::string& path, const std::string& title, const CliOptions& o, Encoding encoding,
+                   std::istream& in, std::string& out) {
+  const std::string file = json::Member("file", json_lines::JsonString(path));
+  const std::size_t start = out.size();
+  const auto error_line = [&](std::string_view message) {
+    out.resize(start);
+    json::ObjectWriter(out).Members(file).Raw("error", json_lines::JsonString(message)).Close();
+    return false;
+  };
+  try {
+    std::string article;
+    if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
+    const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
+    if (!result) return error_line(result.error().message);
+    AppendJson(out, *result, file);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return error_line("article too large for the memory available");
+  }
+}
+
+// One JSON line per file, in argument order, all with the one headline.
+std::optional<BatchCounts> SummariseFiles(const CliOptions& o, Encoding encoding, const Streams& io,
+                                          const EmitLines& emit) {
   std::string title;
-  if (std::optional<Failure> f = LoadTitle(o, encoding, in, &title)) {
-    WriteMessage(err, *f);
+  if (std::optional<Failure> f = LoadTitle(o, encoding, io.in, &title)) {
+    WriteMessage(io.err, *f);
     return std::nullopt;
   }
+  Progress progress(io.err, io.err_is_terminal && !o.quiet, "files");
   std::size_t next = 0;
-  return RunInOrder(
+  return RunInOrder<std::string>(
       [&](std::string* path) {
         if (next == o.files.size()) return false;
         *path = o.files[next++];
         return true;
       },
-      [&](std::string&& path, std::size_t) {
-        const std::string file = json::Member("file", json_lines::JsonString(path));
-        const auto error_line = [&file](std::string_view message) {
-          ItemResult result{.line = {}, .failed = true};
-          json::ObjectWriter(result.line).Members(file).Raw("error", json_lines::JsonString(message)).Close();
-          return result;
-        };
-        try {
-          std::string article;
-          if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
-          const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
-          if (!result) return error_line(result.error().message);
-          ItemResult done;
-          AppendJson(done.line, *result, file);
-          return done;
-        } catch (const std::bad_alloc&) {
-          return error_line("article too large for the memory available");
-        }
+      [&](std::string&& path, std::size_t, std::string& out) {
+        const bool ran = SummariseFile(path, title, o, encoding, io.in, out);
+        progress.AddItem();
+        return ran;
       },
       emit, o.jobs);
 }
 
 }  // namespace
 
-int SummariseBatch(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
+int SummariseBatch(const CliOptions& o, Encoding encoding, const Streams& io) {
+  std::ostream& err = io.err;
   // A line that cannot be written stops the batch: the items after it
   // would be worked on for nothing.
-  Output output(out);
-  const auto emit = [&output](const std::string& line) { return output.Write(line) && output.Write("\n"); };
+  Output output(io.out, io.out_fd);
+  const auto emit = [&output](std::span<const std::string_view> lines) { return output.Write(lines); };
   const std::optional<BatchCounts> counts =
-      o.jsonl ? SummariseJsonLines(o, in, emit, err) : SummariseFiles(o, encoding, in, emit, err);
+      o.jsonl ? SummariseJsonLines(o, io, emit) : SummariseFiles(o, encoding, io, emit);
   if (!counts) return kExitUsage;
   // Results that were never written are the one thing said.
   if (const int code = output.Finish(err, kExitSummarised); code != kExitSummarised) return code;

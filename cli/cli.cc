@@ -66,13 +66,14 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
 
 }  // namespace
 
-int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+int Run(int argc, char** argv, const Streams& io) {
+  std::ostream& err = io.err;
   CliOptions options;
-  if (std::optional<int> code = ParseArguments(argc, argv, options, out, err)) return *code;
+  if (std::optional<int> code = ParseArguments(argc, argv, options, io.out, err)) return *code;
   const Encoding encoding = *ParseEncodingName(options.encoding);
   try {
-    if (options.jsonl || options.files.size() > 1) return SummariseBatch(options, encoding, in, out, err);
-    return SummariseOne(options, encoding, in, out, err);
+    if (options.jsonl || options.files.size() > 1) return SummariseBatch(options, encoding, io);
+    return SummariseOne(options, encoding, io.in, io.out, err);
   } catch (const std::bad_alloc&) {
     // Reading a huge article can exhaust memory. Like any other input the
     // tool cannot take, it is one line and exit 2, with nothing written to
@@ -81,6 +82,10 @@ int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
                        "try a smaller article, or a machine with more memory"});
     return kExitUsage;
   }
+}
+
+int Run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  return Run(argc, argv, Streams{.in = in, .out = out, .err = err});
 }
 
 }  // namespace qilvo::cli

@@ -1,6 +1,7 @@
 // cli/main.cc: the qilvo-cli program: the process's own settings, then Run
 // (cli.h), which does everything else.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <iostream>
@@ -19,5 +20,11 @@ int main(int argc, char** argv) {
   // stay with the process; a huge article's blocks still go back when done.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
-  return qilvo::cli::Run(argc, argv, std::cin, std::cout, std::cerr);
+  return qilvo::cli::Run(argc, argv,
+                         {.in = std::cin,
+                          .out = std::cout,
+                          .err = std::cerr,
+                          .in_fd = STDIN_FILENO,
+                          .out_fd = STDOUT_FILENO,
+                          .err_is_terminal = ::isatty(STDERR_FILENO) == 1});
 }

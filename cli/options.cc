@@ -69,6 +69,8 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
   app.add_option("-j,--jobs", o.jobs, "Worker threads for several files or --jsonl (default: one per core)")
       ->check(CLI::Range(1, 1024))
       ->type_name("N");
+  app.add_flag("-q,--quiet", o.quiet,
+               "No progress line on the terminal during a batch (shown after a second, when standard error is one)");
   app.add_option("FILE", o.files, "The article; - or none reads standard input")->type_name("");
 
   try {

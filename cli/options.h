@@ -28,6 +28,7 @@ struct CliOptions {
   bool explain = Options{}.explain;    // --explain
   bool jsonl = false;                  // --jsonl
   int jobs = 0;                        // -j: worker threads; 0 for one per core
+  bool quiet = false;                  // --quiet: no progress line during a long batch
   std::vector<std::string> files;      // FILE...; none or "-" is standard input
 };
 

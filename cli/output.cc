@@ -1,9 +1,12 @@
 // cli/output.cc: writing the output, and the explanation as text.
 #include "cli/output.h"
 
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 #include "cli/cli.h"
@@ -21,11 +24,55 @@ std::string Number(double x) {
 
 }  // namespace
 
-bool Output::Write(std::string_view text) {
+Output::Output(std::ostream& out, int fd) : out_(out), fd_(fd) {
+  if (fd_ >= 0) {
+    // Whatever the stream holds goes first.
+    errno = 0;
+    out_.flush();
+    Check();
+  }
+}
+
+bool Output::Write(std::string_view text) { return Write(std::span<const std::string_view>(&text, 1)); }
+
+bool Output::Write(std::span<const std::string_view> pieces) {
   if (state_ != State::kOpen) return false;
+  if (fd_ >= 0) return WriteDescriptor(pieces);
   errno = 0;
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return Check();
+  for (const std::string_view piece : pieces) {
+    out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!Check()) return false;
+  }
+  return true;
+}
+
+bool Output::WriteDescriptor(std::span<const std::string_view> pieces) {
+  // A writev(2) takes at most IOV_MAX pieces, and may take only part of
+  // them: what is left goes in the next call.
+  iovec iov[64];
+  std::size_t next = 0;    // the first piece not yet in iov
+  std::size_t offset = 0;  // bytes of it written already
+  while (next < pieces.size()) {
+    int count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < static_cast<int>(std::size(iov)); ++i, ++count) {
+      const std::size_t skip = i == next ? offset : 0;
+      iov[count] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
+    }
+    const ssize_t n = ::writev(fd_, iov, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Stop(errno);
+    }
+    // Past the pieces written whole, into the one written in part.
+    auto left = static_cast<std::size_t>(n);
+    while (next < pieces.size() && left >= pieces[next].size() - offset) {
+      left -= pieces[next].size() - offset;
+      offset = 0;
+      ++next;
+    }
+    offset += left;
+  }
+  return true;
 }
 
 int Output::Finish(std::ostream& err, int code) {
@@ -45,7 +92,11 @@ bool Output::Check() {
   if (out_) return true;
   // The stream says only that it failed; errno, set by the write underneath
   // (the stream writes through the C library's stdout), says why.
-  error_ = errno;
+  return Stop(errno);
+}
+
+bool Output::Stop(int error) {
+  error_ = error;
   state_ = error_ == EPIPE ? State::kClosed : State::kFailed;
   return false;
 }

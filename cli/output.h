@@ -7,11 +7,14 @@
 // error. Any other failed write or flush (a full disk, a descriptor not open
 // for writing) stops the output, and is said once on standard error with
 // the system's reason, and the run exits with kExitUsage: results that never
-// arrived are no success. An Output is used by one thread at a time.
+// arrived are no success. A batch writes straight to standard output's
+// descriptor when it has one: whole buffers of finished lines in one
+// writev(2), no stream between. An Output is used by one thread at a time.
 #ifndef QILVO_CLI_OUTPUT_H_
 #define QILVO_CLI_OUTPUT_H_
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,18 +23,23 @@
 
 namespace qilvo::cli {
 
-// Standard output as results go to it. Costs a check of the stream and of
-// errno per write; the stream buffers as it always does, which is why the
-// last flush (in Finish) must be checked too.
+// Standard output as results go to it: through the stream `out`, or, when
+// `fd` is a descriptor, with write(2) and writev(2) on it (the stream's
+// pending bytes flushed first). Costs a check of errno per write; the
+// stream buffers as it always does, which is why the last flush (in Finish)
+// must be checked too; the descriptor has no buffer.
 class Output {
  public:
-  explicit Output(std::ostream& out) : out_(out) {}
+  explicit Output(std::ostream& out, int fd = -1);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   // Writes `text`; false once the output has stopped (closed or failed),
   // and then nothing more is written.
   bool Write(std::string_view text);
+  // Writes the pieces one after the other, in one system call where they
+  // fit (on a descriptor).
+  bool Write(std::span<const std::string_view> pieces);
 
   // Flushes what is left, and returns the exit code of a run that would end
   // with `code`: `code` when everything went out or the reader went away,
@@ -42,9 +50,14 @@ class Output {
  private:
   // Looks at the stream after a write or flush, with errno as it left it.
   bool Check();
+  // Stops the output for the write error `error`.
+  bool Stop(int error);
+  // Writes the pieces to fd_, as many as writev takes at once.
+  bool WriteDescriptor(std::span<const std::string_view> pieces);
 
   enum class State { kOpen, kClosed, kFailed };
   std::ostream& out_;
+  const int fd_;
   State state_ = State::kOpen;
   int error_ = 0;  // errno of the failed write
 };

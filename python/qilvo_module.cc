@@ -6,7 +6,8 @@
 // (read with DecodeText, as qilvo-cli reads a file). Every run happens with
 // the GIL released, so Python threads, Dask's threads and the pool of
 // summarize_many summarise articles side by side; Python objects are made
-// only before and after, with the GIL held. Results come back as plain
+// only with the GIL held, by the calling thread (summarize_many does that
+// while its pool runs). Results come back as plain
 // tuples, which the package wraps:
 //
 //   (fields, None)                  fields = (language, summary, keyword_line,
@@ -21,8 +22,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -40,12 +43,17 @@ namespace {
 
 // One text as a run will read it.
 struct Input {
-  py::object keep;             // holds the Python object `bytes` points into
+  py::object keep;             // holds the Python object `borrowed` points into
   std::string owned;           // a copy, for buffers that may change while the run reads them
-  std::string_view bytes;      // into `keep` or into `owned`
+  std::string_view borrowed;   // into `keep`, unless copied
+  bool copied = false;
   bool decode = false;         // file bytes: DecodeText first; a str is UTF-8 already
   std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate), or a
                                       // buffer larger than Qilvo takes
+
+  // The text's bytes, found anew each time: an Input may move, and a short
+  // copy moves with it.
+  std::string_view bytes() const { return copied ? std::string_view(owned) : borrowed; }
 };
 
 // What every article of one call shares.
@@ -67,7 +75,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
     if (utf8 != nullptr) {
       in.keep = py::reinterpret_borrow<py::object>(object);
-      in.bytes = std::string_view(utf8, static_cast<std::size_t>(size));
+      in.borrowed = std::string_view(utf8, static_cast<std::size_t>(size));
       return in;
     }
     // A lone surrogate (from surrogateescape or a broken file read) has no
@@ -88,7 +96,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
   }
   if (PyBytes_Check(o)) {  // immutable: read in place
     in.keep = py::reinterpret_borrow<py::object>(object);
-    in.bytes = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
+    in.borrowed = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
     in.decode = true;
     return in;
   }
@@ -104,7 +112,7 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     }
     in.owned.assign(bytes);
     PyBuffer_Release(&view);
-    in.bytes = in.owned;
+    in.copied = true;
     in.decode = true;
     return in;
   }
@@ -121,10 +129,10 @@ qilvo::Error WithPrefix(qilvo::Error error, std::string_view prefix) {
 qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, const Request& request) {
   try {
     std::string title_utf8;
-    std::string_view title_text = title.bytes;
+    std::string_view title_text = title.bytes();
     if (title.error) return WithPrefix(*title.error, "headline: ");
     if (title.decode) {
-      qilvo::Result<std::string> decoded = qilvo::DecodeText(title.bytes, request.encoding);
+      qilvo::Result<std::string> decoded = qilvo::DecodeText(title.bytes(), request.encoding);
       if (!decoded) return WithPrefix(decoded.error(), "headline: ");
       title_utf8 = std::move(*decoded);
       title_text = title_utf8;
@@ -133,11 +141,11 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
     const qilvo::Options options{.title = title_text, .length = request.length, .explain = request.explain};
     if (article.decode) {
       // The decoded copy is handed over: the run frees it once read in.
-      qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes, request.encoding);
+      qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes(), request.encoding);
       if (!decoded) return decoded.error();
       return qilvo::Summarize(std::move(*decoded), options);
     }
-    return qilvo::Summarize(article.bytes, options);
+    return qilvo::Summarize(article.bytes(), options);
   } catch (const std::bad_alloc&) {
     return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
   } catch (const std::length_error&) {
@@ -223,36 +231,71 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
 
 // Articles on `workers` threads, one run each, results in input order: each
 // is exactly what Summarize gives for its article.
+//
+// The calling thread keeps the GIL only for the Python side of the work,
+// and does it while the pool runs: it takes in the articles a few ahead of
+// the runs (a window of four per worker) and turns each result into Python
+// objects as soon as it and those before it are done, waiting without the
+// GIL in between. Done before the runs and after them, as it once was, that
+// work was a part of every call that no number of workers shortened; now
+// only the last result's conversion is left after the runs. Memory follows
+// the window, not the batch: each run's strings are freed once Python has
+// its own.
 py::list SummarizeMany(const py::sequence& articles, const py::object& titles, int length, bool explain,
                        const std::string& encoding, int workers) {
   const Request request = MakeRequest(encoding, length, explain);
   const std::size_t n = py::len(articles);
-  std::vector<Input> article_in, title_in;
-  article_in.reserve(n);
-  title_in.reserve(n);
   const bool have_titles = !titles.is_none();
   const py::sequence title_seq = have_titles ? py::sequence(titles) : py::sequence();
   if (have_titles && py::len(title_seq) != n) {
     throw py::value_error("titles has " + std::to_string(py::len(title_seq)) + " items for " + std::to_string(n) +
                           " texts");
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string index = std::to_string(i);
-    article_in.push_back(TakeText(articles[i], "article " + index, Role::kArticle));
-    title_in.push_back(have_titles ? TakeText(title_seq[i], "headline " + index, Role::kHeadline) : Input{});
-  }
-
-  std::vector<std::optional<Outcome>> results(n);
-  {
-    py::gil_scoped_release release;
-    qilvo::engine::ParallelFor(n, std::max(workers, 1), [&](std::size_t i) {
-      results[i].emplace(RunWithJson(article_in[i], title_in[i], request));
-    });
-  }
   py::list out(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = ToPython(*results[i]);
-    results[i].reset();  // free each run's strings as soon as Python has its own
+  if (n == 0) return out;
+
+  // Article i runs from slot i % window: the articles in flight are
+  // consecutive and fewer than that. A worker owns a slot's outcome until it
+  // sets `done`; the calling thread owns the slot otherwise.
+  struct Slot {
+    Input article, title;
+    std::optional<Outcome> outcome;
+    bool done = false;  // under `mutex`
+  };
+  const auto threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), 1, n));
+  const std::size_t window = 4 * static_cast<std::size_t>(threads);
+  std::vector<Slot> slots(window);
+  std::mutex mutex;
+  std::condition_variable ready;
+  // After the slots: a conversion that throws leaves the pool to finish
+  // its runs and join before the slots go.
+  qilvo::engine::WorkerPool pool(threads);
+
+  std::size_t submitted = 0;
+  for (std::size_t next = 0; next < n; ++next) {
+    for (; submitted < n && submitted - next < window; ++submitted) {
+      Slot& slot = slots[submitted % window];
+      const std::string index = std::to_string(submitted);
+      slot.article = TakeText(articles[submitted], "article " + index, Role::kArticle);
+      slot.title = have_titles ? TakeText(title_seq[submitted], "headline " + index, Role::kHeadline) : Input{};
+      pool.Submit([&slot, &request, &mutex, &ready] {
+        Outcome outcome = RunWithJson(slot.article, slot.title, request);
+        {
+          const std::lock_guard lock(mutex);
+          slot.outcome.emplace(std::move(outcome));
+          slot.done = true;
+        }
+        ready.notify_one();
+      });
+    }
+    Slot& slot = slots[next % window];
+    {
+      py::gil_scoped_release release;
+      std::unique_lock lock(mutex);
+      ready.wait(lock, [&slot] { return slot.done; });
+    }
+    out[next] = ToPython(*slot.outcome);
+    slot = Slot{};  // the run's strings, and the texts' Python objects (with the GIL)
   }
   return out;
 }

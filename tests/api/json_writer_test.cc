@@ -26,6 +26,27 @@ TEST(AppendStringTest, SameBytesAsNlohmannOnValidUtf8) {
   }
 }
 
+// Strings are scanned eight bytes at a time: every byte that needs an
+// escape, at every place in and around a word, among plain ASCII and
+// multi-byte characters (whose bytes are all 0x80 or more).
+TEST(AppendStringTest, EscapesFoundWhereverTheyStand) {
+  const std::string kNeedEscape[] = {"\"", "\\", "\n", "\x01", "\x1F", std::string(1, '\0')};
+  for (const std::string filler : {"a", "\xE6\xA1\xA5", "\x7F", " "}) {
+    for (const std::string& special : kNeedEscape) {
+      for (std::size_t before = 0; before < 20; ++before) {
+        std::string s;
+        while (s.size() < before) s += filler;
+        s += special;
+        for (std::size_t after = 0; after < 10; ++after) s += filler;
+        SCOPED_TRACE(s);
+        std::string out;
+        AppendString(out, s);
+        EXPECT_EQ(out, nlohmann::json(s).dump());
+      }
+    }
+  }
+}
+
 TEST(AppendNumberTest, Cases) {
   struct Case {
     const char* why;

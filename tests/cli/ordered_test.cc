@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,10 +30,11 @@ struct Source {
   }
 };
 
-ItemResult Process(std::string&& item, std::size_t number) {
+bool Process(std::string&& item, std::size_t number, std::string& line) {
   const std::size_t i = std::stoul(item);
   std::this_thread::sleep_for(std::chrono::microseconds(i % 7 == 0 ? 2000 : 50));
-  return {item + "@" + std::to_string(number), i % 5 == 0};
+  line += item + "@" + std::to_string(number);
+  return i % 5 != 0;
 }
 
 TEST(RunInOrderTest, ResultsInInputOrderWithinTheWindow) {
@@ -39,15 +42,24 @@ TEST(RunInOrderTest, ResultsInInputOrderWithinTheWindow) {
     SCOPED_TRACE(jobs);
     Source source{.count = 100};
     std::vector<std::string> lines;
-    const BatchCounts counts = RunInOrder([&](std::string* item) { return source.Next(item); }, Process,
-                                          [&](const std::string& line) {
-                                            lines.push_back(line);
-                                            ++source.emitted;
+    std::size_t calls = 0;
+    const BatchCounts counts = RunInOrder<std::string>([&](std::string* item) { return source.Next(item); }, Process,
+                                          [&](std::span<const std::string_view> finished) {
+                                            ++calls;
+                                            lines.insert(lines.end(), finished.begin(), finished.end());
+                                            source.emitted += finished.size();
                                             return true;
                                           },
                                           jobs);
     ASSERT_EQ(lines.size(), 100u);
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], std::to_string(i) + "@" + std::to_string(i + 1));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i], std::to_string(i) + "@" + std::to_string(i + 1) + "\n");
+    }
+    // On several threads, lines that finish while an older one is worked on
+    // go out together with it.
+    if (jobs > 1) {
+      EXPECT_LT(calls, 100u);
+    }
     EXPECT_EQ(counts.items, 100u);
     EXPECT_EQ(counts.failed, 20u);
     EXPECT_LE(source.widest, 4u * jobs);
@@ -58,16 +70,22 @@ TEST(RunInOrderTest, StopsWhenTheOutputCloses) {
   Source source{.count = 1000};
   std::atomic<std::size_t> processed{0};
   std::size_t emitted = 0;
-  const BatchCounts counts = RunInOrder([&](std::string* item) { return source.Next(item); },
-                                        [&](std::string&& item, std::size_t number) {
+  const BatchCounts counts = RunInOrder<std::string>([&](std::string* item) { return source.Next(item); },
+                                        [&](std::string&& item, std::size_t number, std::string& line) {
                                           ++processed;
-                                          return Process(std::move(item), number);
+                                          return Process(std::move(item), number, line);
                                         },
-                                        [&](const std::string&) { return ++emitted < 5; }, 2);
-  EXPECT_EQ(counts.items, 5u);
-  EXPECT_LE(source.read, 5u + 8u);  // no more than a window beyond the last line written
+                                        [&](std::span<const std::string_view> finished) {
+                                          emitted += finished.size();
+                                          return emitted < 5;
+                                        },
+                                        2);
+  EXPECT_GE(counts.items, 5u);
+  EXPECT_EQ(counts.items, emitted);
+  EXPECT_LE(source.read, counts.items + 8u);  // no more than a window beyond the last line written
   EXPECT_LE(processed.load(), source.read);
-  EXPECT_TRUE(RunInOrder([](std::string*) { return false; }, Process, [](const std::string&) { return true; }, 0)
+  EXPECT_TRUE(RunInOrder<std::string>([](std::string*) { return false; }, Process,
+                                      [](std::span<const std::string_view>) { return true; }, 0)
                   .items == 0);
 }
 

@@ -88,6 +88,7 @@ depends() { dpkg-deb -f "$(deb "$1")" Depends | tr , '\n' | sed 's/^ *//'; }
   fail "libqilvo1's shlibs file says: $(dpkg-deb -I "$(deb libqilvo1)" shlibs)"
 dpkg-deb -I "$(deb libqilvo1)" postinst | grep -q ldconfig || fail "libqilvo1 does not run ldconfig"
 depends libqilvo1 | grep -q '^libicu72' || fail "libqilvo1 does not depend on ICU"
+depends qilvo | grep -q '^libsimdjson' || fail "qilvo does not depend on simdjson (qilvo-cli reads JSON lines with it)"
 depends libqilvo-dev | grep -qxF "libqilvo1 (= $version)" || fail "libqilvo-dev does not depend on libqilvo1 (= $version)"
 for d in "libqilvo1 (>= $version)" qt6-qpa-plugins fonts-noto-cjk fonts-noto-core fonts-liberation qt6-translations-l10n; do
   depends qilvo | grep -qxF "$d" || fail "qilvo does not depend on $d"

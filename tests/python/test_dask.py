@@ -38,6 +38,23 @@ def test_errors_raised_name_the_row():
         summarize_bag(db.from_sequence(frame["text"].tolist(), npartitions=2)).compute(scheduler="sync")
 
 
+def test_one_summarize_many_per_partition(monkeypatch):
+    calls = []
+    many = qilvo.summarize_many
+
+    def counted(texts, *args, **kwargs):
+        calls.append(len(texts))
+        return many(texts, *args, **kwargs)
+
+    monkeypatch.setattr(qilvo, "summarize_many", counted)
+    texts = [generated(("chinese", "english")[i % 2], 600, 4000 + i) for i in range(12)]
+    summarize_bag(db.from_sequence(texts, npartitions=3)).compute(scheduler="sync")
+    assert calls == [4, 4, 4]
+    calls.clear()
+    summarize_dataframe(dd.from_pandas(pd.DataFrame({"text": texts}), npartitions=3)).compute(scheduler="sync")
+    assert [n for n in calls if n > 0] == [4, 4, 4]  # and one on the empty frame that gives the columns' types
+
+
 @pytest.mark.parametrize("kwargs, match", [
     ({"text": "body"}, "no column 'body'"),
     ({"title": "headline"}, "no column 'headline'"),

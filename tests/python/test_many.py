@@ -86,6 +86,15 @@ def test_bad_arguments(kwargs, error, match):
         qilvo.summarize_many(["的的的", "the the"], **kwargs)
 
 
+def test_copied_buffers_short_and_long():
+    # bytearrays and memoryviews are copied before the run; short copies
+    # live inside the copy's own object, which moves with it.
+    texts = [bytearray(t.encode("utf-8")) for t in articles(16)]
+    texts += [bytearray("的的的".encode("utf-8")), memoryview(b"the the the"), bytearray(b"")] * 8
+    expected = [qilvo.summarize(bytes(t)) for t in texts]
+    assert qilvo.summarize_many(texts, workers=3) == expected
+
+
 def test_texts_of_the_wrong_type():
     with pytest.raises(TypeError, match="article 1 must be str or bytes, not NoneType"):
         qilvo.summarize_many(["的的的", None])
