@@ -12,10 +12,7 @@
 // QILVO_BENCH_CLI=PATH runs another qilvo-cli as the program (a build of
 // another version, for before and after).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -27,12 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/cli/program.h"
 #include "cli/cli.h"
 #include "qilvo/qilvo.h"
 #include "tests/testing/articles.h"
 #include "tests/testing/testing.h"
-
-extern char** environ;
 
 namespace qilvo {
 namespace {
@@ -143,8 +139,7 @@ void BM_CliProgram(benchmark::State& state) {
     std::ofstream f(file, std::ios::binary);
     for (int i = 0; i < copies; ++i) f << JsonLines(set);
   }
-  const char* other = std::getenv("QILVO_BENCH_CLI");
-  const std::string cli = other != nullptr ? other : QILVO_CLI_PATH;
+  const std::string cli = bench::CliPath();
   const std::string jobs = std::to_string(state.range(1));
   std::string command = pipe ? "cat '" + file.string() + "' | '" + cli + "' --jsonl -j " + jobs
                              : "'" + cli + "' --jsonl -j " + jobs + " '" + file.string() + "'";
@@ -152,14 +147,7 @@ void BM_CliProgram(benchmark::State& state) {
   struct rusage before {};
   getrusage(RUSAGE_CHILDREN, &before);
   for (auto _ : state) {
-    std::vector<std::string> args = {"/bin/sh", "-c", command};
-    std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!bench::RunProgram({"/bin/sh", "-c", command})) {
       state.SkipWithError("qilvo-cli failed");
       break;
     }
@@ -191,26 +179,14 @@ void BM_ProcessPerArticle(benchmark::State& state) {
     files.push_back((dir / (std::to_string(i) + ".txt")).string());
     std::ofstream(files.back(), std::ios::binary) << Mix()[i].text;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   for (auto _ : state) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      std::string title = Mix()[i].title;
-      std::vector<std::string> args = {QILVO_CLI_PATH, "--format", "json", "--title", title, files[i]};
-      std::vector<char*> argv;
-      for (std::string& s : args) argv.push_back(s.data());
-      argv.push_back(nullptr);
-      pid_t pid;
-      if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        state.SkipWithError("cannot start qilvo-cli");
+      if (!bench::RunProgram({bench::CliPath(), "--format", "json", "--title", Mix()[i].title, files[i]})) {
+        state.SkipWithError("qilvo-cli failed");
         break;
       }
-      int status;
-      waitpid(pid, &status, 0);
     }
   }
-  posix_spawn_file_actions_destroy(&actions);
   std::filesystem::remove_all(dir);
   Report(state);
 }

@@ -11,10 +11,7 @@
 // QILVO_BENCH_CLI names another qilvo-cli to time instead (an older build,
 // say), so two builds can be compared in one sitting.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,20 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/cli/program.h"
 #include "qilvo/qilvo.h"
 #include "tests/testing/articles.h"
-
-extern char** environ;
 
 namespace qilvo {
 namespace {
 
 enum Kind { kChineseGbk, kChineseUtf8, kEnglish };
-
-const char* CliPath() {
-  const char* path = std::getenv("QILVO_BENCH_CLI");
-  return path && *path ? path : QILVO_CLI_PATH;
-}
 
 // The file of `kind` and `bytes` (engine bytes: as GBK, the file's own
 // size), written once per process.
@@ -58,30 +49,15 @@ std::string ArticleFile(Kind kind, std::size_t bytes) {
 void BM_WholeProcess(benchmark::State& state) {
   const std::string file = ArticleFile(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   const auto size = static_cast<double>(std::filesystem::file_size(file));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   long peak_kb = 0;
   for (auto _ : state) {
-    std::vector<std::string> args = {CliPath(), file};
-    std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start qilvo-cli");
-      break;
-    }
-    int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!bench::RunProgram({bench::CliPath(), file}, &usage)) {
       state.SkipWithError("qilvo-cli failed");
       break;
     }
     peak_kb = std::max(peak_kb, usage.ru_maxrss);
   }
-  posix_spawn_file_actions_destroy(&actions);
   state.counters["peak/size"] = static_cast<double>(peak_kb) * 1024 / size;
   state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * static_cast<std::size_t>(size)));
