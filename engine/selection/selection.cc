@@ -1,6 +1,7 @@
 #include "engine/selection/selection.h"
 
 #include <string_view>
+#include <vector>
 
 #include "engine/session/length_entries.h"
 #include "engine/text/number_text.h"
@@ -95,12 +96,62 @@ void DivideScore(Session& s, int64_t row, const Penalty& penalty) {
 
 // Each of the six heaviest keywords found in a sentence adds its weight
 // once. A missing keyword row reads as an empty keyword of weight 0.
+//
+// Which keyword a sentence holds is found for all sentences at once: the
+// sentences are laid end to end, each closed by a NUL byte, and each keyword
+// is sought through that text, the scan going on at the start of the
+// sentence after each one found. That is one scan a keyword instead of one
+// a sentence and keyword, with the same answers: no keyword or sentence
+// holds a NUL (where one does, each sentence is searched by itself), so no
+// match crosses from one sentence into the next; and a byte below 0x80 is
+// followed by a character start, so the character starts of each sentence
+// are its own. The weights are then added sentence by sentence, keyword by
+// keyword, exactly as before.
 void ScoreByKeywords(Session& s) {
   Table& sentences = s.SentenceTable;
-  for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    const Text& sentence = GetCell(sentences, i, kSentenceText);
+  const int64_t count = RowCount(sentences);
+  std::vector<uint8_t> holds(static_cast<std::size_t>(count) * kScoringKeywords, 0);
+  bool any_nul = false;
+  for (int j = 0; j < kScoringKeywords; ++j) {
+    any_nul |= GetCell(s.KeywordTable, j, kKeywordText).find('\0') != Text::npos;
+  }
+  Text joined;
+  std::vector<std::size_t> starts;  // of each sentence in `joined`, and its end
+  if (!any_nul) {
+    std::size_t bytes = 0;
+    for (int64_t i = 0; i < count; ++i) bytes += GetCell(sentences, i, kSentenceText).size() + 1;
+    joined.reserve(bytes);
+    starts.reserve(static_cast<std::size_t>(count) + 1);
+    for (int64_t i = 0; i < count && !any_nul; ++i) {
+      const Text& sentence = GetCell(sentences, i, kSentenceText);
+      any_nul = sentence.find('\0') != Text::npos;
+      starts.push_back(joined.size());
+      joined.append(sentence);
+      joined.push_back('\0');
+    }
+    starts.push_back(joined.size());
+  }
+  for (int j = 0; j < kScoringKeywords; ++j) {
+    const Text& keyword = GetCell(s.KeywordTable, j, kKeywordText);
+    for (int64_t i = 0; i < count;) {
+      if (any_nul || keyword.empty()) {
+        holds[static_cast<std::size_t>(i) * kScoringKeywords + j] =
+            FindFirst(GetCell(sentences, i, kSentenceText), keyword) != -1;
+        ++i;
+        continue;
+      }
+      const std::size_t from = starts[static_cast<std::size_t>(i)];
+      const int64_t found = FindFirst(std::string_view(joined).substr(from), keyword);
+      if (found == -1) break;
+      const std::size_t at = from + static_cast<std::size_t>(found - 1);
+      while (starts[static_cast<std::size_t>(i) + 1] <= at) ++i;
+      holds[static_cast<std::size_t>(i) * kScoringKeywords + j] = 1;
+      ++i;
+    }
+  }
+  for (int64_t i = 0; i < count; ++i) {
     for (int j = 0; j < kScoringKeywords; ++j) {
-      if (FindFirst(sentence, GetCell(s.KeywordTable, j, kKeywordText)) == -1) continue;
+      if (!holds[static_cast<std::size_t>(i) * kScoringKeywords + j]) continue;
       const double score = GetNumber(sentences, i, kSentenceScore) +
                            GetNumber(s.KeywordTable, j, kKeywordWeight);
       SetNumber(sentences, i, kSentenceScore, score);
