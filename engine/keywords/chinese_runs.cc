@@ -4,6 +4,13 @@
 #include <vector>
 
 namespace qilvo::engine {
+namespace {
+
+// Texts of up to this many characters have their pieces noted (12 bytes
+// each) while the stretches are found.
+constexpr int64_t kNotedPiecesUpTo = int64_t{1} << 18;
+
+}  // namespace
 
 std::vector<Stretch> FindStretches(const CharList& chars, int length, const std::vector<Stretch>* within,
                                    std::vector<uint8_t>& counters) {
@@ -21,20 +28,39 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
       ForEachRun(chars, length, n - length, fn);
     }
   };
-  each_piece([&](int64_t, uint32_t, uint32_t, uint64_t hash) {
-    uint8_t& c = counter(hash);
+  // Up to a news-size text, the first sweep notes each piece and its
+  // counter, and the second reads the notes instead of rolling the hash
+  // along the text again; a larger text is swept twice, holding nothing.
+  struct Noted {
+    uint32_t p, begin, slot;
+  };
+  std::vector<Noted> noted;
+  const bool noting = n <= kNotedPiecesUpTo;
+  if (noting) noted.reserve(static_cast<std::size_t>(n));
+  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
+    const auto slot = static_cast<uint32_t>(Mix(hash) >> (64 - bits));
+    uint8_t& c = counters[slot];
     if (c < kKeywordMinCount) ++c;
+    if (noting) noted.push_back({static_cast<uint32_t>(p), begin, slot});
   });
   int64_t last_good = -2;
-  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
-    if (counter(hash) < kKeywordMinCount) return;
+  const auto take = [&](int64_t p, uint32_t begin) {
     if (p == last_good + 1) {
       ++stretches.back().chars;
     } else {
       stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
     }
     last_good = p;
-  });
+  };
+  if (noting) {
+    for (const Noted& piece : noted) {
+      if (counters[piece.slot] >= kKeywordMinCount) take(piece.p, piece.begin);
+    }
+  } else {
+    each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
+      if (counter(hash) >= kKeywordMinCount) take(p, begin);
+    });
+  }
   return stretches;
 }
 
