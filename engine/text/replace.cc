@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +105,33 @@ std::size_t NextOfBytes(std::string_view text, std::size_t p, const char* bytes,
   return n;
 }
 
+// First 0-based position from `p` whose byte lies in [lo, lo + span], or the
+// text's size.
+std::size_t NextInRange(std::string_view text, std::size_t p, unsigned char lo, unsigned char span) {
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  // Unsigned b - lo <= span, as a signed comparison of bytes moved by 0x80.
+  const __m128i low = _mm_set1_epi8(static_cast<char>(lo));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(span ^ 0x80));
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  for (; p + 16 <= n; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+    const __m128i moved = _mm_xor_si128(_mm_sub_epi8(v, low), flip);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(moved, limit))) ^ 0xFFFFu;
+    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; p < n; ++p) {
+    if (static_cast<unsigned char>(static_cast<unsigned char>(text[p]) - lo) <= span) return p;
+  }
+  return n;
+}
+
+// With more first bytes than that, the text is passed over 16 bytes at a
+// time when they lie within this many bytes of each other (the marks of
+// English text, '!' to '?', do).
+constexpr unsigned kMaxFirstByteSpan = 32;
+
 // Calls put(at, k, resume) for each character of `text` that step k of
 // `run` finds (see JoinsCharacterRun), in order.
 template <typename Put>
@@ -123,18 +151,28 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
   // The first bytes the steps find. With a few of them, the text between
   // is passed over 16 bytes at a time; a byte found there is taken when it
   // starts a character (CharStarts), and the walk goes on character by
-  // character only from the matches.
+  // character only from the matches. With more first bytes lying close
+  // together, the bytes between them that no step finds are candidates
+  // too, and are passed by.
   char firsts[kMaxFirstBytes];
   std::size_t first_count = 0;
-  for (unsigned b = 0; b < 256 && first_count <= kMaxFirstBytes; ++b) {
+  unsigned lowest = 256, highest = 0;
+  for (unsigned b = 0; b < 256; ++b) {
     if (single[b] >= 0 || by_lead[b] != 0) {
       if (first_count < kMaxFirstBytes) firsts[first_count] = static_cast<char>(b);
       ++first_count;
+      lowest = std::min(lowest, b);
+      highest = b;
     }
   }
-  if (first_count <= kMaxFirstBytes) {
+  const bool few = first_count <= kMaxFirstBytes;
+  if (few || (first_count > 0 && highest - lowest <= kMaxFirstByteSpan)) {
+    const auto next = [&](std::size_t p) {
+      return few ? NextOfBytes(text, p, firsts, first_count)
+                 : NextInRange(text, p, static_cast<unsigned char>(lowest), static_cast<unsigned char>(highest - lowest));
+    };
     CharStarts starts(text, 0);
-    for (std::size_t p = 0; (p = NextOfBytes(text, p, firsts, first_count)) < n;) {
+    for (std::size_t p = 0; (p = next(p)) < n;) {
       if (!starts.IsStart(p)) {
         ++p;
         continue;
