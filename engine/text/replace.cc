@@ -82,28 +82,44 @@ bool JoinsCharacterRun(std::span<const ReplacePair> steps, std::size_t first, st
 // The most first bytes ForEachCharacterMatch looks for 16 at a time.
 constexpr std::size_t kMaxFirstBytes = 4;
 
-// First 0-based position from `p` whose byte is one of `bytes` (1 to
-// kMaxFirstBytes of them), or the text's size.
-std::size_t NextOfBytes(std::string_view text, std::size_t p, const char* bytes, std::size_t count) {
-  const std::size_t n = text.size();
+// Finds the next position whose byte is one of 1 to kMaxFirstBytes given
+// bytes, the bytes set up once for the whole walk.
+class ByteFinder {
+ public:
+  ByteFinder(const char* bytes, std::size_t count) : bytes_(bytes), count_(count) {
 #if defined(__SSE2__)
-  __m128i want[kMaxFirstBytes];
-  for (std::size_t i = 0; i < kMaxFirstBytes; ++i) want[i] = _mm_set1_epi8(bytes[i < count ? i : 0]);
-  for (; p + 16 <= n; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
-    __m128i hit = _mm_cmpeq_epi8(v, want[0]);
-    for (std::size_t i = 1; i < kMaxFirstBytes; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want[i]));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
+    for (std::size_t i = 0; i < kMaxFirstBytes; ++i) want_[i] = _mm_set1_epi8(bytes[i < count ? i : 0]);
 #endif
-  for (; p < n; ++p) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (text[p] == bytes[i]) return p;
-    }
   }
-  return n;
-}
+
+  // First 0-based position from `p` whose byte is one of the bytes, or the
+  // text's size.
+  std::size_t Next(std::string_view text, std::size_t p) const {
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    for (; p + 16 <= n; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+      __m128i hit = _mm_cmpeq_epi8(v, want_[0]);
+      for (std::size_t i = 1; i < kMaxFirstBytes; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want_[i]));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; p < n; ++p) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (text[p] == bytes_[i]) return p;
+      }
+    }
+    return n;
+  }
+
+ private:
+  const char* bytes_;
+  std::size_t count_;
+#if defined(__SSE2__)
+  __m128i want_[kMaxFirstBytes];
+#endif
+};
 
 // First 0-based position from `p` whose byte lies in [lo, lo + span], or the
 // text's size.
@@ -167,8 +183,9 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
   }
   const bool few = first_count <= kMaxFirstBytes;
   if (few || (first_count > 0 && highest - lowest <= kMaxFirstByteSpan)) {
+    const ByteFinder finder(firsts, few ? first_count : 1);
     const auto next = [&](std::size_t p) {
-      return few ? NextOfBytes(text, p, firsts, first_count)
+      return few ? finder.Next(text, p)
                  : NextInRange(text, p, static_cast<unsigned char>(lowest), static_cast<unsigned char>(highest - lowest));
     };
     CharStarts starts(text, 0);
