@@ -127,36 +127,7 @@ uint64_t PieceCursor::BlockMask() const {
   return mask;
 }
 
-bool PieceCursor::NextAfterByte(std::string_view* piece) {
-  const std::size_t n = text_.size();
-  for (;;) {
-    if (!masked_) {
-      if (block_ >= n) break;
-      mask_ = BlockMask();
-      masked_ = true;
-    }
-    if (mask_ == 0) {
-      block_ += 64;
-      masked_ = false;
-      continue;
-    }
-    const std::size_t p = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
-    mask_ &= mask_ - 1;
-    // Right after the piece's start or a byte below 0x80: a start for sure.
-    if (p != begin_ && IsLeadByte(text_[p - 1]) && !starts_.IsStart(p)) continue;
-    *piece = text_.substr(begin_, p - begin_);
-    begin_ = p + 1;
-    starts_.Restart(begin_);
-    return true;
-  }
-  *piece = text_.substr(begin_);
-  done_ = true;
-  return true;
-}
-
-bool PieceCursor::Next(std::string_view* piece) {
-  if (done_) return false;
-  if (delimiter_.size() == 1 && !IsLeadByte(delimiter_[0])) return NextAfterByte(piece);
+bool PieceCursor::NextAfterText(std::string_view* piece) {
   const std::size_t n = text_.size(), m = delimiter_.size();
   if (m > 0 && m <= n) {
     const char second = m > 1 ? delimiter_[1] : '\0';

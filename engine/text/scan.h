@@ -125,16 +125,26 @@ int64_t FindFirst(std::string_view text, std::string_view sought);
 class PieceCursor {
  public:
   PieceCursor(std::string_view text, std::string_view delimiter)
-      : text_(text), delimiter_(delimiter), starts_(text, 0) {}
+      : text_(text),
+        delimiter_(delimiter),
+        one_byte_(delimiter.size() == 1 && !IsLeadByte(delimiter[0])),
+        starts_(text, 0) {}
   // The next piece into *piece; false once every piece was given.
-  bool Next(std::string_view* piece);
+  bool Next(std::string_view* piece) {
+    if (done_) return false;
+    return one_byte_ ? NextAfterByte(piece) : NextAfterText(piece);
+  }
 
  private:
+  // Next, for a delimiter of one byte below 0x80 (inline: a word takes a
+  // few instructions, and a call would cost as much again), and for others.
   bool NextAfterByte(std::string_view* piece);
+  bool NextAfterText(std::string_view* piece);
   // The places of the delimiter byte in the 64 bytes from block_.
   uint64_t BlockMask() const;
 
   std::string_view text_, delimiter_;
+  bool one_byte_;
   CharStarts starts_;
   std::size_t begin_ = 0, scan_ = 0;
   bool done_ = false;
@@ -142,6 +152,33 @@ class PieceCursor {
   uint64_t mask_ = 0;      // places not yet taken
   bool masked_ = false;    // mask_ holds block_'s places
 };
+
+inline bool PieceCursor::NextAfterByte(std::string_view* piece) {
+  const std::size_t n = text_.size();
+  for (;;) {
+    if (!masked_) {
+      if (block_ >= n) break;
+      mask_ = BlockMask();
+      masked_ = true;
+    }
+    if (mask_ == 0) {
+      block_ += 64;
+      masked_ = false;
+      continue;
+    }
+    const std::size_t p = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+    mask_ &= mask_ - 1;
+    // Right after the piece's start or a byte below 0x80: a start for sure.
+    if (p != begin_ && IsLeadByte(text_[p - 1]) && !starts_.IsStart(p)) continue;
+    *piece = std::string_view(text_.data() + begin_, p - begin_);
+    begin_ = p + 1;
+    starts_.Restart(begin_);
+    return true;
+  }
+  *piece = std::string_view(text_.data() + begin_, n - begin_);
+  done_ = true;
+  return true;
+}
 
 // The pieces of `text` between occurrences of `delimiter` (whole characters:
 // a space, the sentence mark) at character starts, as [begin, end) byte
