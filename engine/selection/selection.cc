@@ -180,15 +180,16 @@ void ScoreByKeywords(Session& s, const JoinedSentences& joined) {
   Table& sentences = s.SentenceTable;
   const int64_t count = RowCount(sentences);
   std::vector<uint8_t> holds(static_cast<std::size_t>(count) * kScoringKeywords, 0);
+  double weights[kScoringKeywords];  // read once: the keywords stay put meanwhile
   for (int j = 0; j < kScoringKeywords; ++j) {
+    weights[j] = GetNumber(s.KeywordTable, j, kKeywordWeight);
     joined.ForEachHolding(GetCell(s.KeywordTable, j, kKeywordText),
                           [&](int64_t i) { holds[static_cast<std::size_t>(i) * kScoringKeywords + j] = 1; });
   }
   for (int64_t i = 0; i < count; ++i) {
     for (int j = 0; j < kScoringKeywords; ++j) {
       if (!holds[static_cast<std::size_t>(i) * kScoringKeywords + j]) continue;
-      const double score = GetNumber(sentences, i, kSentenceScore) +
-                           GetNumber(s.KeywordTable, j, kKeywordWeight);
+      const double score = GetNumber(sentences, i, kSentenceScore) + weights[j];
       SetNumber(sentences, i, kSentenceScore, score);
       // A missing row is an empty keyword, found in any sentence, adding 0.
       if (j >= RowCount(s.KeywordTable)) continue;
