@@ -16,54 +16,57 @@ namespace qilvo::engine {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// NextCandidate 64 and then 32 positions at a time, where the processor has
-// AVX2. `kEither`: a first byte may be `a` or `b`, a second `c` or `d`;
-// without it a == b and c == d, and each byte is compared once.
+// The candidates among the 32 positions from `at`, as bits. `kEither`: a
+// first byte may be `a` or `b`, a second `c` or `d`; without it a == b and
+// c == d, and each byte is compared once.
+template <bool kEither>
+__attribute__((target("avx2"), always_inline)) inline uint32_t CandidateBits(const char* at, bool pair, __m256i va,
+                                                                              __m256i vb, __m256i vc, __m256i vd) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i hit = _mm256_cmpeq_epi8(first, va);
+  if constexpr (kEither) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(first, vb));
+  if (pair) {
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i both = _mm256_cmpeq_epi8(second, vc);
+    if constexpr (kEither) both = _mm256_or_si256(both, _mm256_cmpeq_epi8(second, vd));
+    hit = _mm256_and_si256(hit, both);
+  }
+  return static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+// NextCandidate where the processor has AVX2: 64 and then 32 positions at a
+// time, and the last few in one window of 32 that ends at `end`, the
+// positions before `p` left out. A scan that finds its candidate a few
+// bytes on, as most do, costs a call and a window or two.
 template <bool kEither>
 __attribute__((target("avx2"))) std::size_t NextCandidateAvx2(std::string_view text, std::size_t p, std::size_t end,
                                                               char a, char b, bool pair, char c, char d) {
   const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c),
                 vd = _mm256_set1_epi8(d);
   const char* const data = text.data();
-  while (p + 64 <= end && (!pair || p + 65 <= text.size())) {
-    const __m256i first0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
-    const __m256i first1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 32));
-    __m256i hit0 = _mm256_cmpeq_epi8(first0, va), hit1 = _mm256_cmpeq_epi8(first1, va);
-    if constexpr (kEither) {
-      hit0 = _mm256_or_si256(hit0, _mm256_cmpeq_epi8(first0, vb));
-      hit1 = _mm256_or_si256(hit1, _mm256_cmpeq_epi8(first1, vb));
-    }
-    if (pair) {
-      const __m256i second0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
-      const __m256i second1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 33));
-      __m256i both0 = _mm256_cmpeq_epi8(second0, vc), both1 = _mm256_cmpeq_epi8(second1, vc);
-      if constexpr (kEither) {
-        both0 = _mm256_or_si256(both0, _mm256_cmpeq_epi8(second0, vd));
-        both1 = _mm256_or_si256(both1, _mm256_cmpeq_epi8(second1, vd));
-      }
-      hit0 = _mm256_and_si256(hit0, both0);
-      hit1 = _mm256_and_si256(hit1, both1);
-    }
-    const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit0))) |
-                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit1))) << 32;
+  // With `pair`, the text has a byte at `end` (NextCandidate's contract):
+  // every window below that ends by `end` may read one byte more.
+  while (p + 64 <= end) {
+    const uint64_t mask = static_cast<uint64_t>(CandidateBits<kEither>(data + p, pair, va, vb, vc, vd)) |
+                          static_cast<uint64_t>(CandidateBits<kEither>(data + p + 32, pair, va, vb, vc, vd)) << 32;
     if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctzll(mask));
     p += 64;
   }
-  while (p + 32 <= end && (!pair || p + 33 <= text.size())) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
-    __m256i hit = _mm256_cmpeq_epi8(first, va);
-    if constexpr (kEither) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(first, vb));
-    if (pair) {
-      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
-      __m256i both = _mm256_cmpeq_epi8(second, vc);
-      if constexpr (kEither) both = _mm256_or_si256(both, _mm256_cmpeq_epi8(second, vd));
-      hit = _mm256_and_si256(hit, both);
-    }
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+  if (p + 32 <= end) {
+    const uint32_t mask = CandidateBits<kEither>(data + p, pair, va, vb, vc, vd);
     if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
     p += 32;
   }
-  return p;
+  if (p >= end) return end;
+  if (end >= 32) {
+    const std::size_t window = end - 32;  // p - window is 1 to 31
+    const uint32_t mask = CandidateBits<kEither>(data + window, pair, va, vb, vc, vd) >> (p - window);
+    return mask != 0 ? p + static_cast<std::size_t>(__builtin_ctz(mask)) : end;
+  }
+  for (; p < end; ++p) {
+    if ((data[p] == a || data[p] == b) && (!pair || data[p + 1] == c || data[p + 1] == d)) return p;
+  }
+  return end;
 }
 
 const bool kHaveAvx2 = [] {
@@ -77,10 +80,9 @@ const bool kHaveAvx2 = [] {
 std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
                           char d) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kHaveAvx2 && p + 64 <= end) {
-    p = a == b && c == d ? NextCandidateAvx2<false>(text, p, end, a, b, pair, c, d)
-                         : NextCandidateAvx2<true>(text, p, end, a, b, pair, c, d);
-    if (p < end && (text[p] == a || text[p] == b) && (!pair || text[p + 1] == c || text[p + 1] == d)) return p;
+  if (kHaveAvx2) {
+    return a == b && c == d ? NextCandidateAvx2<false>(text, p, end, a, b, pair, c, d)
+                            : NextCandidateAvx2<true>(text, p, end, a, b, pair, c, d);
   }
 #endif
 #if defined(__SSE2__)
