@@ -69,22 +69,19 @@ __attribute__((target("avx2"))) std::size_t NextCandidateAvx2(std::string_view t
   return end;
 }
 
-const bool kHaveAvx2 = [] {
+bool HaveAvx2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
   return __builtin_cpu_supports("avx2") != 0;
-}();
+}
 #endif
 
 }  // namespace
 
-std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
-                          char d) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHaveAvx2) {
-    return a == b && c == d ? NextCandidateAvx2<false>(text, p, end, a, b, pair, c, d)
-                            : NextCandidateAvx2<true>(text, p, end, a, b, pair, c, d);
-  }
-#endif
+namespace {
+
+// NextCandidate without AVX2: 16 positions at a time, then one by one.
+std::size_t NextCandidateSse2(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair,
+                              char c, char d) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
   const char* const data = text.data();
@@ -107,6 +104,29 @@ std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end,
   }
   return end;
 }
+
+}  // namespace
+
+namespace scan_internal {
+
+// The scans start as the plain ones, which need no start-up code, and are
+// set to the AVX2 ones as the library starts where the processor has AVX2.
+CandidateScan scan_same = NextCandidateSse2;
+CandidateScan scan_either = NextCandidateSse2;
+
+namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+const bool kScansChosen = [] {
+  if (HaveAvx2()) {
+    scan_same = NextCandidateAvx2<false>;
+    scan_either = NextCandidateAvx2<true>;
+  }
+  return true;
+}();
+#endif
+}  // namespace
+
+}  // namespace scan_internal
 
 bool IsCharStartAt(std::string_view text, std::size_t i) { return CharStarts(text, 0).IsStart(i); }
 

@@ -8,14 +8,15 @@
 // total on any input, nothing read past the end.
 //
 // Reading character by character is what makes a naive scan slow, so the
-// scans here do not: NextCandidate looks 16 or 32 positions at a time for
-// the first two bytes of what is sought, and only where they fit does
+// scans here do not: NextCandidate looks 16, 32 or 64 positions at a time
+// for the first two bytes of what is sought, and only where they fit does
 // CharStarts decide whether that position is a character start, which it
 // answers from the last byte below 0x80 before it, found 8 or 32 bytes at a
 // time. A scan is then one pass over its text, at memory speed where the
 // sought text is rare.
 //
-// No state beyond the objects' own; any thread.
+// No state beyond the objects' own and the choice of NextCandidate's
+// routine, made once as the library starts; any thread.
 #ifndef QILVO_ENGINE_TEXT_SCAN_H_
 #define QILVO_ENGINE_TEXT_SCAN_H_
 
@@ -105,8 +106,19 @@ inline bool IsWholeCharacters(std::string_view s) {
 // sixteen positions are looked at a time, as the processor allows; looking
 // at two bytes, not one, keeps a frequent first byte (a space, a full-width
 // mark) from stopping the scan at every turn.
-std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
-                          char d);
+namespace scan_internal {
+using CandidateScan = std::size_t (*)(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair,
+                                      char c, char d);
+// The scan for a == b and c == d, and the one for any four bytes: the
+// widest the processor has, chosen once as the library starts.
+extern CandidateScan scan_same;
+extern CandidateScan scan_either;
+}  // namespace scan_internal
+
+inline std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair,
+                                 char c, char d) {
+  return (a == b && c == d ? scan_internal::scan_same : scan_internal::scan_either)(text, p, end, a, b, pair, c, d);
+}
 
 // First start of `sought` in `text`, trying only character starts and
 // comparing with ASCII letters folded (case.h). Empty `sought`: 1, or -1
