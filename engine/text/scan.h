@@ -55,6 +55,9 @@ class CharStarts {
 
   // `p` at or after every position asked before.
   bool IsStart(std::size_t p) {
+    // Right after a byte below 0x80 a character starts for sure (it ended
+    // one, alone or as the second of two): the anchor may stay behind.
+    if (p == 0 || !IsLeadByte(text_[p - 1])) return true;
     // Move the anchor behind the last byte below 0x80 in [scanned_, p).
 #if defined(__SSE2__)
     while (scanned_ + 32 <= p) {
