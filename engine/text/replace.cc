@@ -155,8 +155,23 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
   int8_t single[256];
   std::memset(single, -1, sizeof single);
   uint64_t by_lead[256] = {};
+  // The first bytes the steps find. With a few of them, the text between
+  // is passed over 16 bytes at a time; a byte found there is taken when it
+  // starts a character (CharStarts), and the walk goes on character by
+  // character only from the matches. With more first bytes lying close
+  // together, the bytes between them that no step finds are candidates
+  // too, and are passed by.
+  char firsts[kMaxFirstBytes] = {};
+  std::size_t first_count = 0;
+  unsigned lowest = 256, highest = 0;
   for (std::size_t k = run.size(); k-- > 0;) {  // the first step that finds a character wins
     const auto b0 = static_cast<unsigned char>(run[k].find[0]);
+    if (single[b0] < 0 && by_lead[b0] == 0) {  // a first byte not met before
+      if (first_count < kMaxFirstBytes) firsts[first_count] = static_cast<char>(b0);
+      ++first_count;
+      lowest = std::min<unsigned>(lowest, b0);
+      highest = std::max<unsigned>(highest, b0);
+    }
     if (run[k].find.size() == 1) {
       single[b0] = static_cast<int8_t>(k);
     } else {
@@ -164,23 +179,6 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
     }
   }
   const std::size_t n = text.size();
-  // The first bytes the steps find. With a few of them, the text between
-  // is passed over 16 bytes at a time; a byte found there is taken when it
-  // starts a character (CharStarts), and the walk goes on character by
-  // character only from the matches. With more first bytes lying close
-  // together, the bytes between them that no step finds are candidates
-  // too, and are passed by.
-  char firsts[kMaxFirstBytes];
-  std::size_t first_count = 0;
-  unsigned lowest = 256, highest = 0;
-  for (unsigned b = 0; b < 256; ++b) {
-    if (single[b] >= 0 || by_lead[b] != 0) {
-      if (first_count < kMaxFirstBytes) firsts[first_count] = static_cast<char>(b);
-      ++first_count;
-      lowest = std::min(lowest, b);
-      highest = b;
-    }
-  }
   const bool few = first_count <= kMaxFirstBytes;
   if (few || (first_count > 0 && highest - lowest <= kMaxFirstByteSpan)) {
     const ByteFinder finder(firsts, few ? first_count : 1);
