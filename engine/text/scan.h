@@ -58,24 +58,42 @@ class CharStarts {
     // Right after a byte below 0x80 a character starts for sure (it ended
     // one, alone or as the second of two): the anchor may stay behind.
     if (p == 0 || !IsLeadByte(text_[p - 1])) return true;
-    // Move the anchor behind the last byte below 0x80 in [scanned_, p).
+    // Move the anchor behind the last byte below 0x80 in [scanned_, p),
+    // sought from p backwards: it is seldom far off, and no byte is read
+    // twice over the positions asked.
+    std::size_t q = p;
+    bool found = false;
 #if defined(__SSE2__)
-    while (scanned_ + 32 <= p) {
-      const char* at = text_.data() + scanned_;
+    while (!found && q >= scanned_ + 32) {
+      const char* at = text_.data() + q - 32;
       const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))) |
                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)))) << 16;
-      if (high != 0xFFFFFFFFu) anchor_ = scanned_ + (31 - static_cast<std::size_t>(__builtin_clz(~high))) + 1;
-      scanned_ += 32;
+      if (high != 0xFFFFFFFFu) {
+        anchor_ = q - 32 + (31 - static_cast<std::size_t>(__builtin_clz(~high))) + 1;
+        found = true;
+      } else {
+        q -= 32;
+      }
     }
 #endif
-    while (scanned_ + 8 <= p) {
-      const uint64_t low = ~LoadEightBytes(text_.data() + scanned_) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
-      if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
-      scanned_ += 8;
+    while (!found && q >= scanned_ + 8) {
+      const uint64_t low = ~LoadEightBytes(text_.data() + q - 8) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
+      if (low != 0) {
+        anchor_ = q - 8 + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
+        found = true;
+      } else {
+        q -= 8;
+      }
     }
-    for (; scanned_ < p; ++scanned_) {
-      if (!IsLeadByte(text_[scanned_])) anchor_ = scanned_ + 1;
+    while (!found && q > scanned_) {
+      if (!IsLeadByte(text_[q - 1])) {
+        anchor_ = q;
+        found = true;
+      } else {
+        --q;
+      }
     }
+    scanned_ = p;
     return ((p - anchor_) & 1) == 0;
   }
 
