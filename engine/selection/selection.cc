@@ -13,6 +13,8 @@ namespace qilvo::engine {
 namespace {
 
 constexpr int kScoringKeywords = 6;  // only the six heaviest keywords score
+// The most bytes of sentences JoinedSentences lays end to end.
+constexpr std::size_t kMostJoinedBytes = std::size_t{4} << 20;
 constexpr double kOrderBase = 999999;
 
 // Chinese shape penalties: a numeral or list mark among the first four bytes
@@ -127,11 +129,15 @@ void DivideScore(Session& s, int64_t row, const Penalty& penalty) {
 // itself), so no match crosses from one sentence into the next; and a byte
 // below 0x80 is followed by a character start, so the character starts of
 // each sentence are its own. The sentence texts must stay put meanwhile.
+// The sentences of a huge article are not held twice: beyond a few
+// megabytes each is searched by itself.
 class JoinedSentences {
  public:
   explicit JoinedSentences(const Table& sentences) : sentences_(sentences), count_(RowCount(sentences)) {
     std::size_t bytes = 0;
     for (int64_t i = 0; i < count_; ++i) bytes += GetCell(sentences, i, kSentenceText).size() + 1;
+    by_sentence_ = bytes > kMostJoinedBytes;
+    if (by_sentence_) return;
     joined_.reserve(bytes);
     starts_.reserve(static_cast<std::size_t>(count_) + 1);
     for (int64_t i = 0; i < count_ && !by_sentence_; ++i) {
@@ -169,7 +175,7 @@ class JoinedSentences {
   int64_t count_;
   Text joined_;
   std::vector<std::size_t> starts_;  // of each sentence in joined_, and its end
-  bool by_sentence_ = false;         // a sentence holds a NUL
+  bool by_sentence_ = false;         // a sentence holds a NUL, or they are too many bytes
 };
 
 // Each of the six heaviest keywords found in a sentence adds its weight
@@ -179,16 +185,17 @@ class JoinedSentences {
 void ScoreByKeywords(Session& s, const JoinedSentences& joined) {
   Table& sentences = s.SentenceTable;
   const int64_t count = RowCount(sentences);
-  std::vector<uint8_t> holds(static_cast<std::size_t>(count) * kScoringKeywords, 0);
+  std::vector<uint8_t> holds(static_cast<std::size_t>(count), 0);  // bit j: keyword j
+  static_assert(kScoringKeywords <= 8);
   double weights[kScoringKeywords];  // read once: the keywords stay put meanwhile
   for (int j = 0; j < kScoringKeywords; ++j) {
     weights[j] = GetNumber(s.KeywordTable, j, kKeywordWeight);
     joined.ForEachHolding(GetCell(s.KeywordTable, j, kKeywordText),
-                          [&](int64_t i) { holds[static_cast<std::size_t>(i) * kScoringKeywords + j] = 1; });
+                          [&](int64_t i) { holds[static_cast<std::size_t>(i)] |= static_cast<uint8_t>(1u << j); });
   }
   for (int64_t i = 0; i < count; ++i) {
     for (int j = 0; j < kScoringKeywords; ++j) {
-      if (!holds[static_cast<std::size_t>(i) * kScoringKeywords + j]) continue;
+      if (((holds[static_cast<std::size_t>(i)] >> j) & 1u) == 0) continue;
       const double score = GetNumber(sentences, i, kSentenceScore) + weights[j];
       SetNumber(sentences, i, kSentenceScore, score);
       // A missing row is an empty keyword, found in any sentence, adding 0.
@@ -287,11 +294,12 @@ void SelectChineseSentences(Session& s) {
   // divisors then apply sentence by sentence, in the penalties' order.
   Table& sentences = s.SentenceTable;
   constexpr std::size_t kPenalties = std::size(kChinesePenalties);
-  std::vector<uint8_t> holds(static_cast<std::size_t>(RowCount(sentences)) * kPenalties, 0);
+  static_assert(kPenalties <= 16);
+  std::vector<uint16_t> holds(static_cast<std::size_t>(RowCount(sentences)), 0);  // bit k: penalty k
   for (std::size_t k = 0; k < kPenalties; ++k) {
     if (kChinesePenalties[k].in_prefix) continue;
     joined.ForEachHolding(kChinesePenalties[k].needle,
-                          [&](int64_t i) { holds[static_cast<std::size_t>(i) * kPenalties + k] = 1; });
+                          [&](int64_t i) { holds[static_cast<std::size_t>(i)] |= static_cast<uint16_t>(1u << k); });
   }
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
     const std::string_view sentence = GetCell(sentences, i, kSentenceText);
@@ -299,7 +307,7 @@ void SelectChineseSentences(Session& s) {
     for (std::size_t k = 0; k < kPenalties; ++k) {
       const Penalty& penalty = kChinesePenalties[k];
       const bool held = penalty.in_prefix ? HoldsInPrefix(prefix, penalty.needle)
-                                          : holds[static_cast<std::size_t>(i) * kPenalties + k] != 0;
+                                          : ((holds[static_cast<std::size_t>(i)] >> k) & 1u) != 0;
       if (held) DivideScore(s, i, penalty);
     }
     if (SameText(RightBytes(sentence, 2), kChineseQuestion.needle)) DivideScore(s, i, kChineseQuestion);
