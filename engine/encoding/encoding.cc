@@ -94,8 +94,10 @@ BoundaryError FirstBadUtf8(std::string_view s) {
 
 // Makes every CR LF a lone LF, in place. Lone CRs and LFs stay.
 void MakeCrLfLf(std::string& s) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  const std::size_t first = s.find('\r');
+  if (first == std::string::npos) return;
+  std::size_t j = first;
+  for (std::size_t i = first; i < s.size(); ++i) {
     if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
     s[j++] = s[i];
   }
@@ -155,18 +157,11 @@ std::size_t AsciiTextRun(std::string_view s, std::size_t i) {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// UTF-8 to GB18030, character by character through ICU's mapping, every
-// line break made CR LF on the way, checked as it goes: one pass, the
-// output gathered a few kilobytes at a time. False at the first NUL byte or
-// byte that is not well-formed UTF-8 (FirstBadUtf8 then names it), with
-// *bad set; false with *bad left npos when ICU is missing.
-bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
-  *bad = std::string_view::npos;
-  out->clear();
-  // Room for what the text will take, so that a huge text is neither held
-  // at half again its size nor copied as it grows: a three-byte sequence
-  // mostly takes two bytes, a two-byte one four, a line break may take one
-  // more.
+// Reserves in `out` the room the GB18030 form of `utf8` will take, so that a
+// huge text is neither held at half again its size nor copied as it grows:
+// a three-byte sequence mostly takes two bytes, a two-byte one four, a line
+// break may take one more.
+void ReserveCounted(std::string_view utf8, std::string* out) {
   std::size_t three = 0, two = 0, at = 0;
 #if defined(__SSE2__)
   const __m128i high4 = _mm_set1_epi8(static_cast<char>(0xF0)), high3 = _mm_set1_epi8(static_cast<char>(0xE0));
@@ -185,6 +180,26 @@ bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad
     two += (b & 0xE0) == 0xC0;
   }
   out->reserve(utf8.size() - three + 2 * two + utf8.size() / 32 + 16);
+}
+
+// From this size on, the room for a converted text is counted.
+constexpr std::size_t kCountedFrom = 256 * 1024;
+
+// UTF-8 to GB18030, character by character through ICU's mapping, every
+// line break made CR LF on the way, checked as it goes: one pass, the
+// output gathered a few kilobytes at a time. False at the first NUL byte or
+// byte that is not well-formed UTF-8 (FirstBadUtf8 then names it), with
+// *bad set; false with *bad left npos when ICU is missing.
+bool Utf8ToGb18030CrLf(std::string_view utf8, std::string* out, std::size_t* bad) {
+  *bad = std::string_view::npos;
+  out->clear();
+  // A text of news size gets room for the most it can take, two bytes for
+  // each of its own, and is spared the count.
+  if (utf8.size() <= kCountedFrom) {
+    out->reserve(2 * utf8.size() + 16);
+  } else {
+    ReserveCounted(utf8, out);
+  }
   constexpr std::size_t kChunk = 4096;
   char chunk[kChunk];
   std::size_t used = 0;
@@ -347,7 +362,8 @@ BoundaryError FromUtf8(std::string_view utf8, Text* out) {
 }
 
 std::string ToUtf8(std::string_view text) {
-  std::string utf8 = DecodeGb18030(text);
+  // ASCII, all of most keywords and of English text, is its own UTF-8.
+  std::string utf8 = AsciiRun(text) == text.size() ? std::string(text) : DecodeGb18030(text);
   MakeCrLfLf(utf8);
   return utf8;
 }

@@ -4,6 +4,40 @@
 #include <vector>
 
 namespace qilvo::engine {
+namespace {
+
+// ForEachRun for runs of two characters: the same runs, in the same order,
+// with the same hashes (HashStep over the two codes is what the rolled hash
+// comes to), each from the character before it and its own, without the
+// ring of codes the general walk keeps.
+template <typename Fn>
+void ForEachPair(const CharList& chars, int64_t last, Fn fn) {
+  const std::string_view text = chars.text();
+  uint32_t before_code = 0, before_start = 0;
+  bool before_space = true;
+  std::size_t pos = 0;
+  for (int64_t i = 0; pos < text.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    const bool wide = b0 >= 0x80 && pos + 1 < text.size();
+    const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
+    const auto start = static_cast<uint32_t>(pos);
+    pos += wide ? 2 : 1;
+    const bool space = code == ' ';
+    if (i >= 1) {
+      if (i - 1 > last) break;
+      if (!before_space && !space) fn(i - 1, before_start, static_cast<uint32_t>(pos), HashStep(HashStep(0, before_code), code));
+    }
+    before_code = code;
+    before_start = start;
+    before_space = space;
+  }
+}
+
+// Texts of up to this many characters have their pieces noted (12 bytes
+// each) while the stretches are found.
+constexpr int64_t kNotedPiecesUpTo = int64_t{1} << 18;
+
+}  // namespace
 
 std::vector<Stretch> FindStretches(const CharList& chars, int length, const std::vector<Stretch>* within,
                                    std::vector<uint8_t>& counters) {
@@ -17,24 +51,45 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
   const auto each_piece = [&](auto fn) {
     if (within) {
       ForEachRunIn(chars, *within, length, n - length, nullptr, fn);
+    } else if (length == 2) {
+      ForEachPair(chars, n - length, fn);
     } else {
       ForEachRun(chars, length, n - length, fn);
     }
   };
-  each_piece([&](int64_t, uint32_t, uint32_t, uint64_t hash) {
-    uint8_t& c = counter(hash);
+  // Up to a news-size text, the first sweep notes each piece and its
+  // counter, and the second reads the notes instead of rolling the hash
+  // along the text again; a larger text is swept twice, holding nothing.
+  struct Noted {
+    uint32_t p, begin, slot;
+  };
+  std::vector<Noted> noted;
+  const bool noting = n <= kNotedPiecesUpTo;
+  if (noting) noted.reserve(static_cast<std::size_t>(n));
+  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
+    const auto slot = static_cast<uint32_t>(Mix(hash) >> (64 - bits));
+    uint8_t& c = counters[slot];
     if (c < kKeywordMinCount) ++c;
+    if (noting) noted.push_back({static_cast<uint32_t>(p), begin, slot});
   });
   int64_t last_good = -2;
-  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
-    if (counter(hash) < kKeywordMinCount) return;
+  const auto take = [&](int64_t p, uint32_t begin) {
     if (p == last_good + 1) {
       ++stretches.back().chars;
     } else {
       stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
     }
     last_good = p;
-  });
+  };
+  if (noting) {
+    for (const Noted& piece : noted) {
+      if (counters[piece.slot] >= kKeywordMinCount) take(piece.p, piece.begin);
+    }
+  } else {
+    each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
+      if (counter(hash) >= kKeywordMinCount) take(p, begin);
+    });
+  }
   return stretches;
 }
 

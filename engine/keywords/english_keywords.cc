@@ -90,23 +90,29 @@ bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
   return at == 0 || !IsLeadByte(word[at - 1]) || IsCharStartAt(word, at);
 }
 
+// The stem StripSuffix makes of `word`: a view into the word where nothing
+// takes the cut suffix's place, else the stem written into `scratch`.
+std::string_view StemOf(std::string_view word, Text& scratch) {
+  // Every suffix ends in "s", "y" or "g": other words keep their bytes.
+  const char last = word.empty() ? '\0' : word.back();
+  if (last != 's' && last != 'y' && last != 'g') return word;
+  for (const Suffix& suffix : kSuffixes) {
+    if (EndsWithSuffix(word, suffix.ending)) {
+      const std::string_view kept = word.substr(0, word.size() - suffix.ending.size());
+      if (suffix.replacement.empty()) return kept;
+      scratch.assign(kept);
+      scratch.append(suffix.replacement);
+      return scratch;
+    }
+  }
+  return word;
+}
+
 }  // namespace
 
 void StripSuffix(std::string_view word, Text& out) {
-  // Every suffix ends in "s", "y" or "g": other words keep their bytes.
-  const char last = word.empty() ? '\0' : word.back();
-  if (last != 's' && last != 'y' && last != 'g') {
-    out.append(word);
-    return;
-  }
-  for (const Suffix& suffix : kSuffixes) {
-    if (EndsWithSuffix(word, suffix.ending)) {
-      out.append(word.substr(0, word.size() - suffix.ending.size()));
-      out.append(suffix.replacement);
-      return;
-    }
-  }
-  out.append(word);
+  Text scratch;
+  out.append(StemOf(word, scratch));
 }
 
 void ExtractEnglishKeywords(Session& s) {
@@ -120,15 +126,14 @@ void ExtractEnglishKeywords(Session& s) {
   //    non-empty rest of the text.
   PieceCursor cursor(s.WorkText, " ");
   StemCounts counts;
-  Text stem;
+  Text scratch;  // a stem that is not a piece of its word
   std::string_view word, after, after_that;
   bool have_after = cursor.Next(&word) && cursor.Next(&after);
   for (uint32_t i = 0; have_after; ++i) {
     const bool have_after_that = cursor.Next(&after_that);
     if (have_after_that || !after.empty()) {
       if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
-      stem.clear();
-      StripSuffix(word, stem);
+      const std::string_view stem = StemOf(word, scratch);
       if (!stem.empty()) counts.Add(stem);
     }
     word = after;

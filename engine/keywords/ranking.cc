@@ -1,5 +1,8 @@
 #include "engine/keywords/ranking.h"
 
+#include <array>
+
+#include "engine/text/case.h"
 #include "engine/text/replace.h"
 #include "engine/text/scan.h"
 
@@ -61,9 +64,19 @@ Text NormaliseTitle(std::string_view title) { return ApplyReplacements(Text(titl
 void BoostTitleKeywords(Session& s) {
   s.WorkText = NormaliseTitle(s.fields.Read(Field::kTitleBox));
   Table& table = s.KeywordTable;
+  // The bytes, folded, that start a character of the headline: a keyword
+  // whose first byte folds to none of them is not found there, and is not
+  // sought.
+  std::array<bool, 256> starts_with{};
+  const std::string_view title = s.WorkText;
+  for (std::size_t p = 0; p < title.size(); p += CharWidthAt(title, p)) {
+    starts_with[static_cast<unsigned char>(FoldByte(title[p]))] = true;
+  }
   for (int64_t r = 0; r < RowCount(table); ++r) {
     // A keyword in the headline counts double, once however often it stands there.
-    if (FindFirst(s.WorkText, GetCell(table, r, kKeywordText)) != -1) {
+    const Text& keyword = GetCell(table, r, kKeywordText);
+    if (!keyword.empty() && !starts_with[static_cast<unsigned char>(FoldByte(keyword[0]))]) continue;
+    if (FindFirst(s.WorkText, keyword) != -1) {
       SetNumber(table, r, kKeywordWeight, GetNumber(table, r, kKeywordWeight) * 2);
     }
   }

@@ -141,14 +141,43 @@ static_assert(StopWordsAreWordsBetweenSpaces());
 // stands between stretches that cannot touch each other: each run of stop
 // words in a row is settled on its own, step by step, as the text streams
 // past, and nothing but the run at hand is held.
-class StopWordRemover {
+//
+// The steps' words are looked up by length and first and last bytes
+// (StopWordIndex), an index made once for the program.
+class StopWordIndex {
  public:
-  explicit StopWordRemover(std::span<const ReplacePair> steps) : steps_(steps) {
+  explicit StopWordIndex(std::span<const ReplacePair> steps) : steps_(steps) {
     for (const ReplacePair& step : steps) longest_ = std::max(longest_, step.find.size() - 2);
     for (uint32_t k = 0; k < steps.size(); ++k) {
       by_key_[Key(steps[k].find.substr(1, steps[k].find.size() - 2))].push_back(k);
     }
   }
+
+  // The step whose word `word` is, or -1. Looked up by length and first and
+  // last bytes, which leave at most a few steps to compare with.
+  int StepOf(std::string_view word) const {
+    if (word.empty() || word.size() > longest_) return -1;
+    for (const uint32_t k : by_key_[Key(word)]) {
+      const std::string_view find = steps_[k].find;
+      if (find.size() == word.size() + 2 && find.compare(1, word.size(), word) == 0) return static_cast<int>(k);
+    }
+    return -1;
+  }
+
+ private:
+  static std::size_t Key(std::string_view word) {
+    return (word.size() * 31 + static_cast<unsigned char>(word.front()) * 7 + static_cast<unsigned char>(word.back())) &
+           255;
+  }
+
+  std::span<const ReplacePair> steps_;
+  std::size_t longest_ = 0;
+  std::array<std::vector<uint32_t>, 256> by_key_;
+};
+
+class StopWordRemover {
+ public:
+  explicit StopWordRemover(const StopWordIndex& index) : index_(index) {}
 
   // The words that stay are written back into `text` itself, each at or
   // before where it stood: a word is written only once it was read, and the
@@ -163,7 +192,7 @@ class StopWordRemover {
     for (std::size_t i = 0; have_next; ++i) {
       word = next;
       have_next = cursor.Next(&next);
-      const int step = i > 0 && have_next ? StepOf(word) : -1;
+      const int step = i > 0 && have_next ? index_.StepOf(word) : -1;
       if (step >= 0) {
         run_.push_back({word, static_cast<uint32_t>(step), true});
       } else {
@@ -181,22 +210,6 @@ class StopWordRemover {
     uint32_t step;
     bool stays;
   };
-
-  static std::size_t Key(std::string_view word) {
-    return (word.size() * 31 + static_cast<unsigned char>(word.front()) * 7 + static_cast<unsigned char>(word.back())) &
-           255;
-  }
-
-  // The step whose word `word` is, or -1. Looked up by length and first and
-  // last bytes, which leave at most a few steps to compare with.
-  int StepOf(std::string_view word) const {
-    if (word.empty() || word.size() > longest_) return -1;
-    for (const uint32_t k : by_key_[Key(word)]) {
-      const std::string_view find = steps_[k].find;
-      if (find.size() == word.size() + 2 && find.compare(1, word.size(), word) == 0) return static_cast<int>(k);
-    }
-    return -1;
-  }
 
   // The steps in order over the run of stop words at hand: a word of the
   // step goes unless the word before it (as the step found the text) went
@@ -230,14 +243,22 @@ class StopWordRemover {
 
   void Put(std::string_view word) {
     if (started_) out_[written_++] = ' ';
-    std::memmove(out_ + written_, word.data(), word.size());
+    // The word moves down or stays: a copy from its first byte on never
+    // overwrites a byte before it is read. Most words are a few bytes,
+    // quicker copied here than through a library call.
+    char* const to = out_ + written_;
+    if (to != word.data()) {
+      if (word.size() <= 16) {
+        for (std::size_t i = 0; i < word.size(); ++i) to[i] = word[i];
+      } else {
+        std::memmove(to, word.data(), word.size());
+      }
+    }
     written_ += word.size();
     started_ = true;
   }
 
-  std::span<const ReplacePair> steps_;
-  std::size_t longest_ = 0;
-  std::array<std::vector<uint32_t>, 256> by_key_;
+  const StopWordIndex& index_;
   std::vector<RunWord> run_;
   char* out_ = nullptr;  // the text being rewritten
   std::size_t written_ = 0;
@@ -256,7 +277,8 @@ void MarkEnglishSentences(Session& s) {
 void NormaliseEnglishKeywordText(Session& s) {
   const std::span<const ReplacePair> steps = kEnglishKeywordText;
   Text text = ApplyReplacements(std::move(s.WorkText), steps.subspan(0, kFirstStopWord));
-  StopWordRemover(steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord)).Remove(text);
+  static const StopWordIndex kIndex(steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord));
+  StopWordRemover(kIndex).Remove(text);
   s.WorkText = ApplyReplacements(std::move(text), steps.subspan(kEndOfStopWords));
 }
 

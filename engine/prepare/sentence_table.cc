@@ -21,13 +21,16 @@ constexpr std::string_view kFullComma = "\xA3\xAC";         // ，
 // first `close`. A row whose closing bracket is missing, or comes only
 // before the opening one, is left as it is, so no text is lost or doubled.
 // A row without the bracket's first byte anywhere is passed over at once.
-void RemoveAside(Text& t, std::string_view open, std::string_view close) {
-  if (t.find(open[0]) == Text::npos) return;
+// True when an aside was cut: a row left as it is stays so however often
+// this is tried again.
+bool RemoveAside(Text& t, std::string_view open, std::string_view close) {
+  if (t.find(open[0]) == Text::npos) return false;
   const int64_t p = FindFirst(t, open);
-  if (p == -1) return;
+  if (p == -1) return false;
   const int64_t q = FindFirst(t, close);
-  if (q <= p) return;
+  if (q <= p) return false;
   t.erase(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(q - p) + close.size());
+  return true;
 }
 
 // Cuts the row up to the second byte after its first `comma`, when that
@@ -95,10 +98,10 @@ void TrimSentenceRows(Session& s, Language language) {
     Text& t = row[kSentenceText];
     if (language == Language::kChinese) {
       // Up to two full-width asides （…）.
-      for (int i = 0; i < 2; ++i) RemoveAside(t, kOpenFullBracket, kCloseFullBracket);
+      for (int cut = 0; cut < 2;) cut = RemoveAside(t, kOpenFullBracket, kCloseFullBracket) ? cut + 1 : 2;
     }
     // Up to four half-width asides (…).
-    for (int i = 0; i < 4; ++i) RemoveAside(t, "(", ")");
+    for (int cut = 0; cut < 4;) cut = RemoveAside(t, "(", ")") ? cut + 1 : 4;
     if (language == Language::kChinese) {
       CutLeadingClause(t, kFullComma, 10);
     } else {

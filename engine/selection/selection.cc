@@ -1,6 +1,8 @@
 #include "engine/selection/selection.h"
 
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "engine/session/length_entries.h"
 #include "engine/text/number_text.h"
@@ -11,6 +13,8 @@ namespace qilvo::engine {
 namespace {
 
 constexpr int kScoringKeywords = 6;  // only the six heaviest keywords score
+// The most bytes of sentences JoinedSentences lays end to end.
+constexpr std::size_t kMostJoinedBytes = std::size_t{4} << 20;
 constexpr double kOrderBase = 999999;
 
 // Chinese shape penalties: a numeral or list mark among the first four bytes
@@ -43,6 +47,30 @@ constexpr Penalty kChinesePenalties[] = {
 constexpr Penalty kChineseQuestion = {"\xA3\xBF", false, 5, PenaltyKind::kQuestionMark};  // ？
 constexpr Penalty kEnglishQuestion = {"?", false, 5, PenaltyKind::kQuestionMark};
 constexpr int64_t kPrefixBytes = 4;
+
+// The needles sought in a sentence's first bytes are single characters of two
+// bytes of 0x80 or more, which no letter folds into: HoldsInPrefix may
+// compare them byte for byte.
+constexpr bool PrefixNeedlesAreWideCharacters() {
+  for (const Penalty& penalty : kChinesePenalties) {
+    if (!penalty.in_prefix) continue;
+    if (penalty.needle.size() != 2 || static_cast<unsigned char>(penalty.needle[0]) < 0x80 ||
+        static_cast<unsigned char>(penalty.needle[1]) < 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(PrefixNeedlesAreWideCharacters());
+
+// FindFirst(prefix, needle) != -1 for a prefix of a few bytes and a needle
+// of those above, without the set-up of a search.
+bool HoldsInPrefix(std::string_view prefix, std::string_view needle) {
+  for (std::size_t p = 0; p + 2 <= prefix.size(); p += IsLeadByte(prefix[p]) ? 2 : 1) {
+    if (prefix[p] == needle[0] && prefix[p + 1] == needle[1]) return true;
+  }
+  return false;
+}
 
 // The summary shows no quotation marks, and a semicolon ends its sentence.
 constexpr ReplacePair kSummaryCleanup[] = {
@@ -93,16 +121,82 @@ void DivideScore(Session& s, int64_t row, const Penalty& penalty) {
   if (SentenceNote* note = NoteOf(s, row)) note->penalties.push_back({penalty.kind, penalty.needle, penalty.divisor});
 }
 
+// The sentences of the table searched all at once: laid end to end, each
+// closed by a NUL byte, a text is sought through them with one scan that
+// goes on at the start of the sentence after each one found, instead of one
+// scan a sentence. The answers are FindFirst's on each sentence: no sought
+// text or sentence holds a NUL (where one does, each sentence is searched by
+// itself), so no match crosses from one sentence into the next; and a byte
+// below 0x80 is followed by a character start, so the character starts of
+// each sentence are its own. The sentence texts must stay put meanwhile.
+// The sentences of a huge article are not held twice: beyond a few
+// megabytes each is searched by itself.
+class JoinedSentences {
+ public:
+  explicit JoinedSentences(const Table& sentences) : sentences_(sentences), count_(RowCount(sentences)) {
+    std::size_t bytes = 0;
+    for (int64_t i = 0; i < count_; ++i) bytes += GetCell(sentences, i, kSentenceText).size() + 1;
+    by_sentence_ = bytes > kMostJoinedBytes;
+    if (by_sentence_) return;
+    joined_.reserve(bytes);
+    starts_.reserve(static_cast<std::size_t>(count_) + 1);
+    for (int64_t i = 0; i < count_ && !by_sentence_; ++i) {
+      const Text& sentence = GetCell(sentences, i, kSentenceText);
+      by_sentence_ = sentence.find('\0') != Text::npos;
+      starts_.push_back(joined_.size());
+      joined_.append(sentence);
+      joined_.push_back('\0');
+    }
+    starts_.push_back(joined_.size());
+  }
+
+  // Calls fn(i) for each sentence row i that holds `sought` (FindFirst is
+  // not -1), in order.
+  template <typename Fn>
+  void ForEachHolding(std::string_view sought, Fn fn) const {
+    if (by_sentence_ || sought.empty() || sought.find('\0') != std::string_view::npos) {
+      for (int64_t i = 0; i < count_; ++i) {
+        if (FindFirst(GetCell(sentences_, i, kSentenceText), sought) != -1) fn(i);
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+      const std::size_t from = starts_[i];
+      const int64_t found = FindFirst(std::string_view(joined_).substr(from), sought);
+      if (found == -1) return;
+      const std::size_t at = from + static_cast<std::size_t>(found - 1);
+      while (starts_[i + 1] <= at) ++i;
+      fn(static_cast<int64_t>(i));
+    }
+  }
+
+ private:
+  const Table& sentences_;
+  int64_t count_;
+  Text joined_;
+  std::vector<std::size_t> starts_;  // of each sentence in joined_, and its end
+  bool by_sentence_ = false;         // a sentence holds a NUL, or they are too many bytes
+};
+
 // Each of the six heaviest keywords found in a sentence adds its weight
-// once. A missing keyword row reads as an empty keyword of weight 0.
-void ScoreByKeywords(Session& s) {
+// once. A missing keyword row reads as an empty keyword of weight 0. Which
+// keywords each sentence holds is found first, a keyword at a time; the
+// weights are then added sentence by sentence, keyword by keyword.
+void ScoreByKeywords(Session& s, const JoinedSentences& joined) {
   Table& sentences = s.SentenceTable;
-  for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    const Text& sentence = GetCell(sentences, i, kSentenceText);
+  const int64_t count = RowCount(sentences);
+  std::vector<uint8_t> holds(static_cast<std::size_t>(count), 0);  // bit j: keyword j
+  static_assert(kScoringKeywords <= 8);
+  double weights[kScoringKeywords];  // read once: the keywords stay put meanwhile
+  for (int j = 0; j < kScoringKeywords; ++j) {
+    weights[j] = GetNumber(s.KeywordTable, j, kKeywordWeight);
+    joined.ForEachHolding(GetCell(s.KeywordTable, j, kKeywordText),
+                          [&](int64_t i) { holds[static_cast<std::size_t>(i)] |= static_cast<uint8_t>(1u << j); });
+  }
+  for (int64_t i = 0; i < count; ++i) {
     for (int j = 0; j < kScoringKeywords; ++j) {
-      if (FindFirst(sentence, GetCell(s.KeywordTable, j, kKeywordText)) == -1) continue;
-      const double score = GetNumber(sentences, i, kSentenceScore) +
-                           GetNumber(s.KeywordTable, j, kKeywordWeight);
+      if (((holds[static_cast<std::size_t>(i)] >> j) & 1u) == 0) continue;
+      const double score = GetNumber(sentences, i, kSentenceScore) + weights[j];
       SetNumber(sentences, i, kSentenceScore, score);
       // A missing row is an empty keyword, found in any sentence, adding 0.
       if (j >= RowCount(s.KeywordTable)) continue;
@@ -191,16 +285,30 @@ void TakeAndShow(Session& s, int64_t bound, Joining joining) {
 }  // namespace
 
 void SelectChineseSentences(Session& s) {
-  ScoreByKeywords(s);
+  // Neither the scores nor the penalties change a sentence's text.
+  const JoinedSentences joined(s.SentenceTable);
+  ScoreByKeywords(s, joined);
 
-  // Shape penalties.
+  // Shape penalties: which hold for each sentence is found first, the
+  // whole-sentence ones a needle at a time through all the sentences; the
+  // divisors then apply sentence by sentence, in the penalties' order.
   Table& sentences = s.SentenceTable;
+  constexpr std::size_t kPenalties = std::size(kChinesePenalties);
+  static_assert(kPenalties <= 16);
+  std::vector<uint16_t> holds(static_cast<std::size_t>(RowCount(sentences)), 0);  // bit k: penalty k
+  for (std::size_t k = 0; k < kPenalties; ++k) {
+    if (kChinesePenalties[k].in_prefix) continue;
+    joined.ForEachHolding(kChinesePenalties[k].needle,
+                          [&](int64_t i) { holds[static_cast<std::size_t>(i)] |= static_cast<uint16_t>(1u << k); });
+  }
   for (int64_t i = 0; i < RowCount(sentences); ++i) {
-    // The penalties change only the score cell: the text stays put.
     const std::string_view sentence = GetCell(sentences, i, kSentenceText);
-    const Text prefix = LeftBytes(sentence, kPrefixBytes);
-    for (const Penalty& penalty : kChinesePenalties) {
-      if (FindFirst(penalty.in_prefix ? prefix : sentence, penalty.needle) != -1) DivideScore(s, i, penalty);
+    const std::string_view prefix = sentence.substr(0, kPrefixBytes);
+    for (std::size_t k = 0; k < kPenalties; ++k) {
+      const Penalty& penalty = kChinesePenalties[k];
+      const bool held = penalty.in_prefix ? HoldsInPrefix(prefix, penalty.needle)
+                                          : ((holds[static_cast<std::size_t>(i)] >> k) & 1u) != 0;
+      if (held) DivideScore(s, i, penalty);
     }
     if (SameText(RightBytes(sentence, 2), kChineseQuestion.needle)) DivideScore(s, i, kChineseQuestion);
   }
@@ -212,7 +320,7 @@ void SelectChineseSentences(Session& s) {
 }
 
 void SelectEnglishSentences(Session& s) {
-  ScoreByKeywords(s);
+  ScoreByKeywords(s, JoinedSentences(s.SentenceTable));
 
   // A question is marked down.
   Table& sentences = s.SentenceTable;

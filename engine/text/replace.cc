@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,28 +82,71 @@ bool JoinsCharacterRun(std::span<const ReplacePair> steps, std::size_t first, st
 // The most first bytes ForEachCharacterMatch looks for 16 at a time.
 constexpr std::size_t kMaxFirstBytes = 4;
 
-// First 0-based position from `p` whose byte is one of `bytes` (1 to
-// kMaxFirstBytes of them), or the text's size.
-std::size_t NextOfBytes(std::string_view text, std::size_t p, const char* bytes, std::size_t count) {
+// Finds the next position whose byte is one of 1 to kMaxFirstBytes given
+// bytes, the bytes set up once for the whole walk.
+class ByteFinder {
+ public:
+  ByteFinder(const char* bytes, std::size_t count) : bytes_(bytes), count_(count) {
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < kMaxFirstBytes; ++i) want_[i] = _mm_set1_epi8(bytes[i < count ? i : 0]);
+#endif
+  }
+
+  // First 0-based position from `p` whose byte is one of the bytes, or the
+  // text's size.
+  std::size_t Next(std::string_view text, std::size_t p) const {
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    for (; p + 16 <= n; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+      __m128i hit = _mm_cmpeq_epi8(v, want_[0]);
+      for (std::size_t i = 1; i < kMaxFirstBytes; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want_[i]));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; p < n; ++p) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (text[p] == bytes_[i]) return p;
+      }
+    }
+    return n;
+  }
+
+ private:
+  const char* bytes_;
+  std::size_t count_;
+#if defined(__SSE2__)
+  __m128i want_[kMaxFirstBytes];
+#endif
+};
+
+// First 0-based position from `p` whose byte lies in [lo, lo + span], or the
+// text's size.
+std::size_t NextInRange(std::string_view text, std::size_t p, unsigned char lo, unsigned char span) {
   const std::size_t n = text.size();
 #if defined(__SSE2__)
-  __m128i want[kMaxFirstBytes];
-  for (std::size_t i = 0; i < kMaxFirstBytes; ++i) want[i] = _mm_set1_epi8(bytes[i < count ? i : 0]);
+  // Unsigned b - lo <= span, as a signed comparison of bytes moved by 0x80.
+  const __m128i low = _mm_set1_epi8(static_cast<char>(lo));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(span ^ 0x80));
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
   for (; p + 16 <= n; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
-    __m128i hit = _mm_cmpeq_epi8(v, want[0]);
-    for (std::size_t i = 1; i < kMaxFirstBytes; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want[i]));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const __m128i moved = _mm_xor_si128(_mm_sub_epi8(v, low), flip);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(moved, limit))) ^ 0xFFFFu;
     if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
   for (; p < n; ++p) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (text[p] == bytes[i]) return p;
-    }
+    if (static_cast<unsigned char>(static_cast<unsigned char>(text[p]) - lo) <= span) return p;
   }
   return n;
 }
+
+// With more first bytes than that, the text is passed over 16 bytes at a
+// time when they lie within this many bytes of each other (the marks of
+// English text, '!' to '?', do).
+constexpr unsigned kMaxFirstByteSpan = 32;
 
 // Calls put(at, k, resume) for each character of `text` that step k of
 // `run` finds (see JoinsCharacterRun), in order.
@@ -111,8 +155,23 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
   int8_t single[256];
   std::memset(single, -1, sizeof single);
   uint64_t by_lead[256] = {};
+  // The first bytes the steps find. With a few of them, the text between
+  // is passed over 16 bytes at a time; a byte found there is taken when it
+  // starts a character (CharStarts), and the walk goes on character by
+  // character only from the matches. With more first bytes lying close
+  // together, the bytes between them that no step finds are candidates
+  // too, and are passed by.
+  char firsts[kMaxFirstBytes] = {};
+  std::size_t first_count = 0;
+  unsigned lowest = 256, highest = 0;
   for (std::size_t k = run.size(); k-- > 0;) {  // the first step that finds a character wins
     const auto b0 = static_cast<unsigned char>(run[k].find[0]);
+    if (single[b0] < 0 && by_lead[b0] == 0) {  // a first byte not met before
+      if (first_count < kMaxFirstBytes) firsts[first_count] = static_cast<char>(b0);
+      ++first_count;
+      lowest = std::min<unsigned>(lowest, b0);
+      highest = std::max<unsigned>(highest, b0);
+    }
     if (run[k].find.size() == 1) {
       single[b0] = static_cast<int8_t>(k);
     } else {
@@ -120,21 +179,15 @@ void ForEachCharacterMatch(std::string_view text, std::span<const ReplacePair> r
     }
   }
   const std::size_t n = text.size();
-  // The first bytes the steps find. With a few of them, the text between
-  // is passed over 16 bytes at a time; a byte found there is taken when it
-  // starts a character (CharStarts), and the walk goes on character by
-  // character only from the matches.
-  char firsts[kMaxFirstBytes];
-  std::size_t first_count = 0;
-  for (unsigned b = 0; b < 256 && first_count <= kMaxFirstBytes; ++b) {
-    if (single[b] >= 0 || by_lead[b] != 0) {
-      if (first_count < kMaxFirstBytes) firsts[first_count] = static_cast<char>(b);
-      ++first_count;
-    }
-  }
-  if (first_count <= kMaxFirstBytes) {
+  const bool few = first_count <= kMaxFirstBytes;
+  if (few || (first_count > 0 && highest - lowest <= kMaxFirstByteSpan)) {
+    const ByteFinder finder(firsts, few ? first_count : 1);
+    const auto next = [&](std::size_t p) {
+      return few ? finder.Next(text, p)
+                 : NextInRange(text, p, static_cast<unsigned char>(lowest), static_cast<unsigned char>(highest - lowest));
+    };
     CharStarts starts(text, 0);
-    for (std::size_t p = 0; (p = NextOfBytes(text, p, firsts, first_count)) < n;) {
+    for (std::size_t p = 0; (p = next(p)) < n;) {
       if (!starts.IsStart(p)) {
         ++p;
         continue;

@@ -15,43 +15,73 @@
 namespace qilvo::engine {
 namespace {
 
-// NextCandidate 32 positions at a time, where the processor has AVX2.
 #if defined(__x86_64__) && defined(__GNUC__)
+// The candidates among the 32 positions from `at`, as bits. `kEither`: a
+// first byte may be `a` or `b`, a second `c` or `d`; without it a == b and
+// c == d, and each byte is compared once.
+template <bool kEither>
+__attribute__((target("avx2"), always_inline)) inline uint32_t CandidateBits(const char* at, bool pair, __m256i va,
+                                                                              __m256i vb, __m256i vc, __m256i vd) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i hit = _mm256_cmpeq_epi8(first, va);
+  if constexpr (kEither) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(first, vb));
+  if (pair) {
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i both = _mm256_cmpeq_epi8(second, vc);
+    if constexpr (kEither) both = _mm256_or_si256(both, _mm256_cmpeq_epi8(second, vd));
+    hit = _mm256_and_si256(hit, both);
+  }
+  return static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+// NextCandidate where the processor has AVX2: 64 and then 32 positions at a
+// time, and the last few in one window of 32 that ends at `end`, the
+// positions before `p` left out. A scan that finds its candidate a few
+// bytes on, as most do, costs a call and a window or two.
+template <bool kEither>
 __attribute__((target("avx2"))) std::size_t NextCandidateAvx2(std::string_view text, std::size_t p, std::size_t end,
                                                               char a, char b, bool pair, char c, char d) {
   const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c),
                 vd = _mm256_set1_epi8(d);
   const char* const data = text.data();
-  while (p + 32 <= end && (!pair || p + 33 <= text.size())) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
-    __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(first, va), _mm256_cmpeq_epi8(first, vb));
-    if (pair) {
-      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
-      hit = _mm256_and_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(second, vc), _mm256_cmpeq_epi8(second, vd)));
-    }
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+  // With `pair`, the text has a byte at `end` (NextCandidate's contract):
+  // every window below that ends by `end` may read one byte more.
+  while (p + 64 <= end) {
+    const uint64_t mask = static_cast<uint64_t>(CandidateBits<kEither>(data + p, pair, va, vb, vc, vd)) |
+                          static_cast<uint64_t>(CandidateBits<kEither>(data + p + 32, pair, va, vb, vc, vd)) << 32;
+    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctzll(mask));
+    p += 64;
+  }
+  if (p + 32 <= end) {
+    const uint32_t mask = CandidateBits<kEither>(data + p, pair, va, vb, vc, vd);
     if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
     p += 32;
   }
-  return p;
+  if (p >= end) return end;
+  if (end >= 32) {
+    const std::size_t window = end - 32;  // p - window is 1 to 31
+    const uint32_t mask = CandidateBits<kEither>(data + window, pair, va, vb, vc, vd) >> (p - window);
+    return mask != 0 ? p + static_cast<std::size_t>(__builtin_ctz(mask)) : end;
+  }
+  for (; p < end; ++p) {
+    if ((data[p] == a || data[p] == b) && (!pair || data[p + 1] == c || data[p + 1] == d)) return p;
+  }
+  return end;
 }
 
-const bool kHaveAvx2 = [] {
+bool HaveAvx2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
   return __builtin_cpu_supports("avx2") != 0;
-}();
+}
 #endif
 
 }  // namespace
 
-std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
-                          char d) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHaveAvx2 && p + 64 <= end) {
-    p = NextCandidateAvx2(text, p, end, a, b, pair, c, d);
-    if (p < end && (text[p] == a || text[p] == b) && (!pair || text[p + 1] == c || text[p + 1] == d)) return p;
-  }
-#endif
+namespace {
+
+// NextCandidate without AVX2: 16 positions at a time, then one by one.
+std::size_t NextCandidateSse2(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair,
+                              char c, char d) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
   const char* const data = text.data();
@@ -75,6 +105,29 @@ std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end,
   return end;
 }
 
+}  // namespace
+
+namespace scan_internal {
+
+// The scans start as the plain ones, which need no start-up code, and are
+// set to the AVX2 ones as the library starts where the processor has AVX2.
+CandidateScan scan_same = NextCandidateSse2;
+CandidateScan scan_either = NextCandidateSse2;
+
+namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+const bool kScansChosen = [] {
+  if (HaveAvx2()) {
+    scan_same = NextCandidateAvx2<false>;
+    scan_either = NextCandidateAvx2<true>;
+  }
+  return true;
+}();
+#endif
+}  // namespace
+
+}  // namespace scan_internal
+
 bool IsCharStartAt(std::string_view text, std::size_t i) { return CharStarts(text, 0).IsStart(i); }
 
 uint64_t PieceCursor::BlockMask() const {
@@ -96,36 +149,7 @@ uint64_t PieceCursor::BlockMask() const {
   return mask;
 }
 
-bool PieceCursor::NextAfterByte(std::string_view* piece) {
-  const std::size_t n = text_.size();
-  for (;;) {
-    if (!masked_) {
-      if (block_ >= n) break;
-      mask_ = BlockMask();
-      masked_ = true;
-    }
-    if (mask_ == 0) {
-      block_ += 64;
-      masked_ = false;
-      continue;
-    }
-    const std::size_t p = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
-    mask_ &= mask_ - 1;
-    // Right after the piece's start or a byte below 0x80: a start for sure.
-    if (p != begin_ && IsLeadByte(text_[p - 1]) && !starts_.IsStart(p)) continue;
-    *piece = text_.substr(begin_, p - begin_);
-    begin_ = p + 1;
-    starts_.Restart(begin_);
-    return true;
-  }
-  *piece = text_.substr(begin_);
-  done_ = true;
-  return true;
-}
-
-bool PieceCursor::Next(std::string_view* piece) {
-  if (done_) return false;
-  if (delimiter_.size() == 1 && !IsLeadByte(delimiter_[0])) return NextAfterByte(piece);
+bool PieceCursor::NextAfterText(std::string_view* piece) {
   const std::size_t n = text_.size(), m = delimiter_.size();
   if (m > 0 && m <= n) {
     const char second = m > 1 ? delimiter_[1] : '\0';

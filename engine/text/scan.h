@@ -8,14 +8,15 @@
 // total on any input, nothing read past the end.
 //
 // Reading character by character is what makes a naive scan slow, so the
-// scans here do not: NextCandidate looks 16 or 32 positions at a time for
-// the first two bytes of what is sought, and only where they fit does
+// scans here do not: NextCandidate looks 16, 32 or 64 positions at a time
+// for the first two bytes of what is sought, and only where they fit does
 // CharStarts decide whether that position is a character start, which it
 // answers from the last byte below 0x80 before it, found 8 or 32 bytes at a
 // time. A scan is then one pass over its text, at memory speed where the
 // sought text is rare.
 //
-// No state beyond the objects' own; any thread.
+// No state beyond the objects' own and the choice of NextCandidate's
+// routine, made once as the library starts; any thread.
 #ifndef QILVO_ENGINE_TEXT_SCAN_H_
 #define QILVO_ENGINE_TEXT_SCAN_H_
 
@@ -54,24 +55,45 @@ class CharStarts {
 
   // `p` at or after every position asked before.
   bool IsStart(std::size_t p) {
-    // Move the anchor behind the last byte below 0x80 in [scanned_, p).
+    // Right after a byte below 0x80 a character starts for sure (it ended
+    // one, alone or as the second of two): the anchor may stay behind.
+    if (p == 0 || !IsLeadByte(text_[p - 1])) return true;
+    // Move the anchor behind the last byte below 0x80 in [scanned_, p),
+    // sought from p backwards: it is seldom far off, and no byte is read
+    // twice over the positions asked.
+    std::size_t q = p;
+    bool found = false;
 #if defined(__SSE2__)
-    while (scanned_ + 32 <= p) {
-      const char* at = text_.data() + scanned_;
+    while (!found && q >= scanned_ + 32) {
+      const char* at = text_.data() + q - 32;
       const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))) |
                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)))) << 16;
-      if (high != 0xFFFFFFFFu) anchor_ = scanned_ + (31 - static_cast<std::size_t>(__builtin_clz(~high))) + 1;
-      scanned_ += 32;
+      if (high != 0xFFFFFFFFu) {
+        anchor_ = q - 32 + (31 - static_cast<std::size_t>(__builtin_clz(~high))) + 1;
+        found = true;
+      } else {
+        q -= 32;
+      }
     }
 #endif
-    while (scanned_ + 8 <= p) {
-      const uint64_t low = ~LoadEightBytes(text_.data() + scanned_) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
-      if (low != 0) anchor_ = scanned_ + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
-      scanned_ += 8;
+    while (!found && q >= scanned_ + 8) {
+      const uint64_t low = ~LoadEightBytes(text_.data() + q - 8) & 0x8080808080808080ull;  // bit 7 of each byte below 0x80
+      if (low != 0) {
+        anchor_ = q - 8 + (63 - static_cast<std::size_t>(__builtin_clzll(low))) / 8 + 1;
+        found = true;
+      } else {
+        q -= 8;
+      }
     }
-    for (; scanned_ < p; ++scanned_) {
-      if (!IsLeadByte(text_[scanned_])) anchor_ = scanned_ + 1;
+    while (!found && q > scanned_) {
+      if (!IsLeadByte(text_[q - 1])) {
+        anchor_ = q;
+        found = true;
+      } else {
+        --q;
+      }
     }
+    scanned_ = p;
     return ((p - anchor_) & 1) == 0;
   }
 
@@ -105,8 +127,19 @@ inline bool IsWholeCharacters(std::string_view s) {
 // sixteen positions are looked at a time, as the processor allows; looking
 // at two bytes, not one, keeps a frequent first byte (a space, a full-width
 // mark) from stopping the scan at every turn.
-std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair, char c,
-                          char d);
+namespace scan_internal {
+using CandidateScan = std::size_t (*)(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair,
+                                      char c, char d);
+// The scan for a == b and c == d, and the one for any four bytes: the
+// widest the processor has, chosen once as the library starts.
+extern CandidateScan scan_same;
+extern CandidateScan scan_either;
+}  // namespace scan_internal
+
+inline std::size_t NextCandidate(std::string_view text, std::size_t p, std::size_t end, char a, char b, bool pair,
+                                 char c, char d) {
+  return (a == b && c == d ? scan_internal::scan_same : scan_internal::scan_either)(text, p, end, a, b, pair, c, d);
+}
 
 // First start of `sought` in `text`, trying only character starts and
 // comparing with ASCII letters folded (case.h). Empty `sought`: 1, or -1
@@ -125,16 +158,26 @@ int64_t FindFirst(std::string_view text, std::string_view sought);
 class PieceCursor {
  public:
   PieceCursor(std::string_view text, std::string_view delimiter)
-      : text_(text), delimiter_(delimiter), starts_(text, 0) {}
+      : text_(text),
+        delimiter_(delimiter),
+        one_byte_(delimiter.size() == 1 && !IsLeadByte(delimiter[0])),
+        starts_(text, 0) {}
   // The next piece into *piece; false once every piece was given.
-  bool Next(std::string_view* piece);
+  bool Next(std::string_view* piece) {
+    if (done_) return false;
+    return one_byte_ ? NextAfterByte(piece) : NextAfterText(piece);
+  }
 
  private:
+  // Next, for a delimiter of one byte below 0x80 (inline: a word takes a
+  // few instructions, and a call would cost as much again), and for others.
   bool NextAfterByte(std::string_view* piece);
+  bool NextAfterText(std::string_view* piece);
   // The places of the delimiter byte in the 64 bytes from block_.
   uint64_t BlockMask() const;
 
   std::string_view text_, delimiter_;
+  bool one_byte_;
   CharStarts starts_;
   std::size_t begin_ = 0, scan_ = 0;
   bool done_ = false;
@@ -142,6 +185,33 @@ class PieceCursor {
   uint64_t mask_ = 0;      // places not yet taken
   bool masked_ = false;    // mask_ holds block_'s places
 };
+
+inline bool PieceCursor::NextAfterByte(std::string_view* piece) {
+  const std::size_t n = text_.size();
+  for (;;) {
+    if (!masked_) {
+      if (block_ >= n) break;
+      mask_ = BlockMask();
+      masked_ = true;
+    }
+    if (mask_ == 0) {
+      block_ += 64;
+      masked_ = false;
+      continue;
+    }
+    const std::size_t p = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+    mask_ &= mask_ - 1;
+    // Right after the piece's start or a byte below 0x80: a start for sure.
+    if (p != begin_ && IsLeadByte(text_[p - 1]) && !starts_.IsStart(p)) continue;
+    *piece = std::string_view(text_.data() + begin_, p - begin_);
+    begin_ = p + 1;
+    starts_.Restart(begin_);
+    return true;
+  }
+  *piece = std::string_view(text_.data() + begin_, n - begin_);
+  done_ = true;
+  return true;
+}
 
 // The pieces of `text` between occurrences of `delimiter` (whole characters:
 // a space, the sentence mark) at character starts, as [begin, end) byte

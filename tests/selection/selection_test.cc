@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/text/number_text.h"
+#include "engine/text/scan.h"
 #include "tests/keywords/keywords_testing.h"
 
 namespace qilvo::engine {
@@ -95,6 +96,33 @@ TEST(SelectChineseSentencesTest, FewerThanSixKeywords) {
   // None: every score is still 1 when the penalties come.
   EXPECT_EQ(ScoreOf(SelectChineseSentences, Gbk("中国经济。"), {}), "1");
   EXPECT_EQ(ScoreOf(SelectChineseSentences, Gbk("三个中国。"), {}), "0.3333333333333");
+}
+
+// All sentences are searched at once, yet each scores what it holds by
+// itself: no keyword is found across two sentences ("发展中" then "国银行"),
+// a sentence's characters are its own after one that ends in a lone lead
+// byte or begins with one, and a NUL byte in a sentence changes nothing.
+TEST(SelectChineseSentencesTest, SentencesScoredTogetherScoreAsAlone) {
+  const std::vector<KeywordRow> keywords = ChineseKeywords();
+  const std::vector<Text> plain = {Gbk("发展中"),  Gbk("国银行"),          "ab\xB5", Gbk("经济") + "GDP",
+                                   "\xD6" + Gbk("中国"), Gbk("企业改革发展")};
+  std::vector<Text> with_nul = plain;
+  with_nul.push_back(Text("x\0y", 3) + Gbk("企业"));
+  for (const std::vector<Text>& sentences : {plain, with_nul}) {
+    Harness h;
+    Load(h, sentences, keywords);
+    SelectChineseSentences(h.s);
+    ASSERT_EQ(RowCount(h.s.SentenceTable), static_cast<int64_t>(sentences.size()));
+    for (int64_t r = 0; r < RowCount(h.s.SentenceTable); ++r) {
+      const Text& sentence = sentences[static_cast<std::size_t>(ParseInt(GetCell(h.s.SentenceTable, r, 2)) - 1)];
+      SCOPED_TRACE(Show(sentence));
+      double want = 1;
+      for (std::size_t j = 0; j < 6; ++j) {
+        if (FindFirst(sentence, keywords[j][0]) != -1) want += ParseNumber(keywords[j][1]);
+      }
+      EXPECT_EQ(GetCell(h.s.SentenceTable, r, 1), NumberToText(want));
+    }
+  }
 }
 
 TEST(SelectChineseSentencesTest, RanksByTheIntegerPartOfTheStoredScore) {
