@@ -66,25 +66,32 @@ void BuildSentenceTable(Session& s) {
     SetCount(table, row, kSentenceOrdinal, RowCount(table));
     SetCount(table, row, kSentenceScore, 1);
   }
+  // The pieces go before the hashes come: on a huge article they are
+  // millions.
+  std::vector<std::pair<uint32_t, uint32_t>>().swap(pieces);
 
   // 3. A sentence that repeats an earlier one, byte for byte, is blanked; it
   //    keeps its row, score and ordinal. Rows are sorted by a hash of their
   //    text, earlier rows first among equal hashes, so each row need only be
-  //    compared with the rows of its own hash before it.
+  //    compared with the rows of its own hash before it. Half the hash and
+  //    the row share one word: rows equal but for the other half are only
+  //    compared in vain, and the word takes half the memory of a pair.
   std::vector<Table::Row>& all = table.rows();
   if (s.explanation) s.explanation->sentences.assign(all.size(), SentenceNote{});
-  std::vector<std::pair<uint64_t, uint32_t>> by_hash(all.size());
-  for (uint32_t r = 0; r < all.size(); ++r) by_hash[r] = {HashBytes(all[r][kSentenceText]), r};
+  std::vector<uint64_t> by_hash(all.size());
+  for (uint32_t r = 0; r < all.size(); ++r) by_hash[r] = (HashBytes(all[r][kSentenceText]) & ~uint64_t{0xFFFFFFFF}) | r;
   std::sort(by_hash.begin(), by_hash.end());
+  const auto hash_of = [&](std::size_t i) { return by_hash[i] >> 32; };
+  const auto row_of = [&](std::size_t i) { return static_cast<uint32_t>(by_hash[i]); };
   for (std::size_t i = 0; i < by_hash.size();) {
     std::size_t j = i + 1;
-    while (j < by_hash.size() && by_hash[j].first == by_hash[i].first) ++j;
+    while (j < by_hash.size() && hash_of(j) == hash_of(i)) ++j;
     for (std::size_t later = i + 1; later < j; ++later) {
-      Text& text_later = all[by_hash[later].second][kSentenceText];
+      Text& text_later = all[row_of(later)][kSentenceText];
       for (std::size_t earlier = i; earlier < later; ++earlier) {
-        const Table::Row& first = all[by_hash[earlier].second];
+        const Table::Row& first = all[row_of(earlier)];
         if (first[kSentenceText].empty() || first[kSentenceText] != text_later) continue;
-        if (s.explanation) s.explanation->Note(by_hash[later].second + 1)->repeat_of = by_hash[earlier].second + 1;
+        if (s.explanation) s.explanation->Note(row_of(later) + 1)->repeat_of = row_of(earlier) + 1;
         text_later.clear();
         break;
       }
