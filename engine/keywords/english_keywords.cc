@@ -90,9 +90,9 @@ bool EndsWithSuffix(std::string_view word, std::string_view suffix) {
   return at == 0 || !IsLeadByte(word[at - 1]) || IsCharStartAt(word, at);
 }
 
-// The stem StripSuffix makes of `word`: a view into the word where nothing
-// takes the cut suffix's place, else the stem written into `scratch`.
-std::string_view StemOf(std::string_view word, Text& scratch) {
+}  // namespace
+
+std::string_view StripSuffix(std::string_view word, Text& scratch) {
   // Every suffix ends in "s", "y" or "g": other words keep their bytes.
   const char last = word.empty() ? '\0' : word.back();
   if (last != 's' && last != 'y' && last != 'g') return word;
@@ -106,13 +106,6 @@ std::string_view StemOf(std::string_view word, Text& scratch) {
     }
   }
   return word;
-}
-
-}  // namespace
-
-void StripSuffix(std::string_view word, Text& out) {
-  Text scratch;
-  out.append(StemOf(word, scratch));
 }
 
 void ExtractEnglishKeywords(Session& s) {
@@ -133,7 +126,7 @@ void ExtractEnglishKeywords(Session& s) {
     const bool have_after_that = cursor.Next(&after_that);
     if (have_after_that || !after.empty()) {
       if ((i & (kPumpEvery - 1)) == 0) s.PumpEvents();
-      const std::string_view stem = StemOf(word, scratch);
+      const std::string_view stem = StripSuffix(word, scratch);
       if (!stem.empty()) counts.Add(stem);
     }
     word = after;

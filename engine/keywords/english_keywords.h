@@ -6,10 +6,11 @@
 
 namespace qilvo::engine {
 
-// Appends `word` to `out` with the first matching suffix of ness, less,
-// ies (-> y), ly, ing, s cut off; letter case counts, and a suffix counts
-// only where it starts a character.
-void StripSuffix(std::string_view word, Text& out);
+// `word` with the first matching suffix of ness, less, ies (-> y), ly, ing,
+// s cut off; letter case counts, and a suffix counts only where it starts a
+// character. The stem is a view into the word, or, where "y" takes the
+// place of "ies", into `scratch`: valid while both are left as they are.
+std::string_view StripSuffix(std::string_view word, Text& scratch);
 
 // Splits the keyword text into words at each space, stems them, and enters
 // each stem of at least three bytes that occurs at least three times; sorts

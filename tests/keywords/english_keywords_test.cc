@@ -42,9 +42,8 @@ TEST(StripSuffixTest, Cases) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Show(c.word));
-    Text stem = "kept";  // the stem is appended
-    StripSuffix(c.word, stem);
-    EXPECT_EQ(stem, "kept" + std::string(c.stem)) << "engine";
+    Text scratch;
+    EXPECT_EQ(StripSuffix(c.word, scratch), c.stem) << "engine";
     EXPECT_EQ(OracleStripSuffix(c.word), c.stem) << "oracle";
   }
 }
