@@ -4,12 +4,12 @@
 // Items (lines of JSON, or file names) are read one at a time on the
 // calling thread, worked on by the threads of an engine::WorkerPool, and
 // their output handed back on the calling thread in input order. At most
-// four items per thread are held at once, read but not yet written: enough
-// to keep every thread busy while the oldest item is still being worked on,
-// and no more, so memory follows the items in flight and not the size of
-// the input (a file of two gigabytes runs in the peak of one of twenty
-// megabytes). A result waits for those before it: one slow item holds the
-// output back, never the order.
+// engine::kInFlightPerThread items per thread are held at once, read but
+// not yet written: enough to keep every thread busy while the oldest item
+// is still being worked on, and no more, so memory follows the items in
+// flight and not the size of the input (a file of two gigabytes runs in
+// the peak of one of twenty megabytes). A result waits for those before
+// it: one slow item holds the output back, never the order.
 //
 // Output without copies: each item in flight has a slot with an output
 // buffer, which the worker writes the item's line straight into (the JSON
@@ -72,7 +72,7 @@ template <typename Item>
 BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem<Item>& process,
                        const EmitLines& emit, int jobs) {
   const int threads = jobs > 0 ? jobs : engine::DefaultThreadCount();
-  const std::size_t max_in_flight = 4 * static_cast<std::size_t>(threads);
+  const std::size_t max_in_flight = engine::kInFlightPerThread * static_cast<std::size_t>(threads);
   constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
 
   // Item i goes to slot i % max_in_flight: the items in flight are

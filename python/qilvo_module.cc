@@ -234,13 +234,13 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
 //
 // The calling thread keeps the GIL only for the Python side of the work,
 // and does it while the pool runs: it takes in the articles a few ahead of
-// the runs (a window of four per worker) and turns each result into Python
-// objects as soon as it and those before it are done, waiting without the
-// GIL in between. Done before the runs and after them, as it once was, that
-// work was a part of every call that no number of workers shortened; now
-// only the last result's conversion is left after the runs. Memory follows
-// the window, not the batch: each run's strings are freed once Python has
-// its own.
+// the runs (a window of engine::kInFlightPerThread per worker) and turns
+// each result into Python objects as soon as it and those before it are
+// done, waiting without the GIL in between. Done before the runs and after
+// them, as it once was, that work was a part of every call that no number
+// of workers shortened; now only the last result's conversion is left
+// after the runs. Memory follows the window, not the batch: each run's
+// strings are freed once Python has its own.
 py::list SummarizeMany(const py::sequence& articles, const py::object& titles, int length, bool explain,
                        const std::string& encoding, int workers) {
   const Request request = MakeRequest(encoding, length, explain);
@@ -263,7 +263,7 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
     bool done = false;  // under `mutex`
   };
   const auto threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), 1, n));
-  const std::size_t window = 4 * static_cast<std::size_t>(threads);
+  const std::size_t window = qilvo::engine::kInFlightPerThread * static_cast<std::size_t>(threads);
   std::vector<Slot> slots(window);
   std::mutex mutex;
   std::condition_variable ready;

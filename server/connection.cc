@@ -40,6 +40,10 @@ constexpr auto kLinger = std::chrono::seconds(2);
 constexpr std::size_t kBatchReadSize = 64 * 1024;
 // A batch whose lines the pool cannot take yet tries again after this.
 constexpr auto kBatchRetry = std::chrono::milliseconds(2);
+// Lines per worker thread one batch keeps in flight. Fewer than a batch on
+// its own machine keeps (engine::kInFlightPerThread): here the queue is
+// shared with every other client, and a few batches must not fill it.
+constexpr std::size_t kBatchInFlightPerThread = 4;
 
 std::chrono::steady_clock::duration Seconds(double s) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
@@ -255,7 +259,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     batch_.emplace(shared_.options.max_body);
     batch_->parser.emplace(std::move(*head_parser_));
     batch_->parser->body_limit(kNoBodyLimit);  // the lines have a cap each
-    batch_->window = 4 * static_cast<std::size_t>(shared_.pool.threads());
+    batch_->window = kBatchInFlightPerThread * static_cast<std::size_t>(shared_.pool.threads());
     batch_->input_done = batch_->parser->is_done();  // an empty body
     if (expect_continue_) return WriteContinue(&Connection::WriteBatchHead);
     WriteBatchHead();

@@ -62,7 +62,7 @@ TEST(RunInOrderTest, ResultsInInputOrderWithinTheWindow) {
     }
     EXPECT_EQ(counts.items, 100u);
     EXPECT_EQ(counts.failed, 20u);
-    EXPECT_LE(source.widest, 4u * jobs);
+    EXPECT_LE(source.widest, engine::kInFlightPerThread * jobs);
   }
 }
 
@@ -82,7 +82,8 @@ TEST(RunInOrderTest, StopsWhenTheOutputCloses) {
                                         2);
   EXPECT_GE(counts.items, 5u);
   EXPECT_EQ(counts.items, emitted);
-  EXPECT_LE(source.read, counts.items + 8u);  // no more than a window beyond the last line written
+  // No more than a window beyond the last line written.
+  EXPECT_LE(source.read, counts.items + 2 * engine::kInFlightPerThread);
   EXPECT_LE(processed.load(), source.read);
   EXPECT_TRUE(RunInOrder<std::string>([](std::string*) { return false; }, Process,
                                       [](std::span<const std::string_view>) { return true; }, 0)
