@@ -57,6 +57,9 @@ class KeywordGroups {
     if (group == groups_.size()) {
       groups_.push_back({hash, folded});
       longest_ = std::max(longest_, folded.size());
+      std::size_t chars = 0;
+      for (std::size_t p = 0; p < folded.size(); p += CharWidthAt(folded, p)) ++chars;
+      fewest_chars_ = groups_.size() == 1 ? chars : std::min(fewest_chars_, chars);
     }
     return group;
   }
@@ -65,6 +68,12 @@ class KeywordGroups {
 
   // The longest text, in bytes: no longer piece can be a group.
   std::size_t longest() const { return longest_; }
+
+  // The fewest characters a text has: no piece of fewer can be a group (a
+  // piece cut at character starts splits into characters as its text alone
+  // does). Every keyword has two or more, so single characters, the most
+  // numerous pieces, are never looked up.
+  std::size_t fewest_chars() const { return fewest_chars_; }
 
   // The group whose text is `piece`, or OpenTable::kNone.
   uint32_t Find(std::string_view piece) const {
@@ -80,6 +89,7 @@ class KeywordGroups {
   OpenTable index_;
   std::vector<Group> groups_;
   std::size_t longest_ = 0;
+  std::size_t fewest_chars_ = 0;  // none yet
 };
 
 }  // namespace
@@ -113,10 +123,11 @@ void MergeNestedKeywords(Session& s) {
     bounds.clear();
     for (std::size_t p = 0; p < text.size(); p += CharWidthAt(text, p)) bounds.push_back(p);
     bounds.push_back(text.size());
-    // Every piece from one character start to a later one, up to the
-    // longest group.
+    // Every piece from one character start to a later one, from the
+    // fewest characters of a group up to the longest group.
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-      for (std::size_t j = i + 1; j < bounds.size() && bounds[j] - bounds[i] <= groups.longest(); ++j) {
+      for (std::size_t j = i + std::max<std::size_t>(groups.fewest_chars(), 1);
+           j < bounds.size() && bounds[j] - bounds[i] <= groups.longest(); ++j) {
         const uint32_t group = groups.Find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
         if (group == OpenTable::kNone) continue;
         std::vector<uint32_t>& list = containers[group];
