@@ -83,7 +83,7 @@ std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams
         progress.AddItem();
         return ran;
       },
-      emit, o.jobs);
+      emit, o.jobs, [](const Line& line) { return line.text.size(); });
   progress.Stop();
   if (reader.error() != 0) {
     WriteMessage(io.err, {SourceName(o.files.front()), "cannot read", "check the file or pipe"});

@@ -8,8 +8,11 @@
 // not yet written: enough to keep every thread busy while the oldest item
 // is still being worked on, and no more, so memory follows the items in
 // flight and not the size of the input (a file of two gigabytes runs in
-// the peak of one of twenty megabytes). A result waits for those before
-// it: one slow item holds the output back, never the order.
+// the peak of one of twenty megabytes). Past four per thread, items are
+// read ahead only while those in flight hold less than kInFlightBytes, so
+// a file of huge lines holds no more of them than a few per thread. A
+// result waits for those before it: one slow item holds the output back,
+// never the order.
 //
 // Output without copies: each item in flight has a slot with an output
 // buffer, which the worker writes the item's line straight into (the JSON
@@ -62,6 +65,17 @@ using ProcessItem = std::function<bool(Item&& item, std::size_t number, std::str
 // the output stopped, and nothing more is wanted.
 using EmitLines = std::function<bool(std::span<const std::string_view> lines)>;
 
+// The bytes an item holds while in flight (a line's length), for the
+// budget below; none given, items count as nothing.
+template <typename Item>
+using ItemBytes = std::function<std::size_t(const Item& item)>;
+
+// Items up to this many per thread are read ahead whatever they hold;
+// more, up to engine::kInFlightPerThread, only while those in flight hold
+// less than kInFlightBytes in all.
+inline constexpr std::size_t kAlwaysInFlightPerThread = 4;
+inline constexpr std::size_t kInFlightBytes = std::size_t{64} << 20;
+
 // Calls `next` for the items in turn until it returns false, `process` for
 // each on one of `jobs` threads (0: one per core; its number counts from
 // 1), and `emit` with the lines in input order; stops early, dropping the
@@ -70,9 +84,10 @@ using EmitLines = std::function<bool(std::span<const std::string_view> lines)>;
 // thread.
 template <typename Item>
 BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem<Item>& process,
-                       const EmitLines& emit, int jobs) {
+                       const EmitLines& emit, int jobs, const ItemBytes<Item>& bytes_of = nullptr) {
   const int threads = jobs > 0 ? jobs : engine::DefaultThreadCount();
   const std::size_t max_in_flight = engine::kInFlightPerThread * static_cast<std::size_t>(threads);
+  const std::size_t always_in_flight = kAlwaysInFlightPerThread * static_cast<std::size_t>(threads);
   constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
 
   // Item i goes to slot i % max_in_flight: the items in flight are
@@ -81,6 +96,7 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
   // until it submits the slot's next item.
   struct Slot {
     std::string line;
+    std::size_t bytes = 0;  // the item's, while in flight
     bool failed = false;
     bool done = false;  // under `mutex`
   };
@@ -108,6 +124,7 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
 
   BatchCounts counts;
   std::size_t read = 0, written = 0;
+  std::size_t bytes_in_flight = 0;
   bool input_left = true;
   Item item;
   std::vector<std::string_view> lines;
@@ -115,12 +132,16 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
   while (input_left || written < read) {
     // Fill the window, then write the oldest result once it is there, with
     // every finished one after it.
-    while (input_left && read - written < max_in_flight) {
+    while (input_left && read - written < max_in_flight &&
+           (read - written < always_in_flight || bytes_in_flight < kInFlightBytes)) {
       if (!next(&item)) {
         input_left = false;
         break;
       }
       const std::size_t index = read++;
+      const std::size_t bytes = bytes_of ? bytes_of(item) : 0;
+      slots[index % max_in_flight].bytes = bytes;
+      bytes_in_flight += bytes;
       pool.Submit([&, index, item = std::move(item)]() mutable {
         if (stopping.load(std::memory_order_relaxed)) return;
         Slot& slot = slots[index % max_in_flight];
@@ -156,6 +177,7 @@ BatchCounts RunInOrder(const std::function<bool(Item*)>& next, const ProcessItem
     const bool more = emit(lines);
     for (; written < end; ++written) {
       Slot& slot = slots[written % max_in_flight];
+      bytes_in_flight -= slot.bytes;
       if (slot.line.capacity() > kKeptCapacity) {
         slot.line = std::string();
       } else {

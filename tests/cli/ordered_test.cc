@@ -66,6 +66,38 @@ TEST(RunInOrderTest, ResultsInInputOrderWithinTheWindow) {
   }
 }
 
+// Items that hold much (lines of 32 MB, say) are read ahead only a few per
+// thread, light ones up to the whole window.
+TEST(RunInOrderTest, HeavyItemsNarrowTheWindow) {
+  struct Case {
+    std::size_t item_bytes, widest;
+  };
+  const Case kCases[] = {
+      {100, 2 * engine::kInFlightPerThread},
+      {std::size_t{32} << 20, 2 * kAlwaysInFlightPerThread},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.item_bytes);
+    Source source{.count = 200};
+    const BatchCounts counts = RunInOrder<std::string>(
+        [&](std::string* item) { return source.Next(item); },
+        [](std::string&& item, std::size_t, std::string& line) {
+          // The first item is slow, so the window fills up behind it.
+          if (item == "0") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          line += item;
+          return true;
+        },
+        [&](std::span<const std::string_view> finished) {
+          source.emitted += finished.size();
+          return true;
+        },
+        2, [&c](const std::string&) { return c.item_bytes; });
+    EXPECT_EQ(counts.items, 200u);
+    EXPECT_EQ(source.emitted, 200u);
+    EXPECT_EQ(source.widest, c.widest);
+  }
+}
+
 TEST(RunInOrderTest, StopsWhenTheOutputCloses) {
   Source source{.count = 1000};
   std::atomic<std::size_t> processed{0};
