@@ -1,6 +1,8 @@
 #include "engine/tables/tables.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "engine/text/number_text.h"
@@ -45,9 +47,27 @@ void SortRowsByKey(Table& table) {
   if (rows.size() < 2) return;
   // Keys are read once, before any row moves; equal keys keep their order.
   std::vector<std::pair<int, std::size_t>> keyed(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) keyed[i] = {ParseInt(rows[i][kSortKeyColumn]), i};
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  int low = INT_MAX, high = INT_MIN;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    keyed[i] = {ParseInt(rows[i][kSortKeyColumn]), i};
+    low = std::min(low, keyed[i].first);
+    high = std::max(high, keyed[i].first);
+  }
+  // The keys are mostly counts and scores in a narrow range (a keyword's
+  // weight, a sentence's score): then a counting sort places every row in
+  // two passes, stable as it goes, where a merge sort compares n log n
+  // times. A range much wider than the rows falls back to the merge sort.
+  const auto range = static_cast<std::size_t>(static_cast<int64_t>(high) - low) + 1;
+  if (range <= 2 * keyed.size() + 64) {
+    std::vector<std::size_t> place(range + 1, 0);  // by high - key: the largest first
+    for (const auto& k : keyed) ++place[static_cast<std::size_t>(static_cast<int64_t>(high) - k.first) + 1];
+    for (std::size_t r = 1; r <= range; ++r) place[r] += place[r - 1];
+    std::vector<std::pair<int, std::size_t>> sorted(keyed.size());
+    for (const auto& k : keyed) sorted[place[static_cast<std::size_t>(static_cast<int64_t>(high) - k.first)]++] = k;
+    keyed.swap(sorted);
+  } else {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
   // The rows move into their places along the cycles of the permutation,
   // in the table itself: a huge table is never held twice.
   for (std::size_t i = 0; i < keyed.size(); ++i) {

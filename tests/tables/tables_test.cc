@@ -129,19 +129,24 @@ TEST(SortRowsByKeyTest, Cases) {
 }
 
 // Many rows with few distinct keys: a sort that is not stable reorders ties.
+// Keys close together are counted into place, keys far apart merge-sorted:
+// both must keep ties in order.
 TEST(SortRowsByKeyTest, StableOverManyTies) {
-  std::vector<std::string> keys;
-  for (int i = 0; i < 200; ++i) keys.push_back(std::to_string((i * 7) % 3) + ".5");
-  Table t = Keyed(keys);
-  SortRowsByKey(t);
-  ASSERT_EQ(RowCount(t), 200);
-  for (int64_t i = 1; i < RowCount(t); ++i) {
-    const int prev_key = ParseInt(GetCell(t, i - 1, 1)), key = ParseInt(GetCell(t, i, 1));
-    ASSERT_GE(prev_key, key);
-    if (prev_key == key) {
-      const int prev_index = std::stoi(GetCell(t, i - 1, 0).substr(1));
-      const int index = std::stoi(GetCell(t, i, 0).substr(1));
-      ASSERT_LT(prev_index, index) << "rows " << prev_index << " and " << index;
+  for (const int spacing : {1, 1000000}) {
+    SCOPED_TRACE(spacing);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 200; ++i) keys.push_back(std::to_string((i * 7) % 3 * spacing) + ".5");
+    Table t = Keyed(keys);
+    SortRowsByKey(t);
+    ASSERT_EQ(RowCount(t), 200);
+    for (int64_t i = 1; i < RowCount(t); ++i) {
+      const int prev_key = ParseInt(GetCell(t, i - 1, 1)), key = ParseInt(GetCell(t, i, 1));
+      ASSERT_GE(prev_key, key);
+      if (prev_key == key) {
+        const int prev_index = std::stoi(GetCell(t, i - 1, 0).substr(1));
+        const int index = std::stoi(GetCell(t, i, 0).substr(1));
+        ASSERT_LT(prev_index, index) << "rows " << prev_index << " and " << index;
+      }
     }
   }
 }
