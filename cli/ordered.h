@@ -8,11 +8,11 @@
 // not yet written: enough to keep every thread busy while the oldest item
 // is still being worked on, and no more, so memory follows the items in
 // flight and not the size of the input (a file of two gigabytes runs in
-// the peak of one of twenty megabytes). Past four per thread, items are
-// read ahead only while those in flight hold less than kInFlightBytes, so
-// a file of huge lines holds no more of them than a few per thread. A
-// result waits for those before it: one slow item holds the output back,
-// never the order.
+// the peak of one of twenty megabytes). Past kAlwaysInFlightPerThread per
+// thread, items are read ahead only while those in flight hold less than
+// kInFlightBytes, so a file of huge lines holds no more of them than a few
+// per thread. A result waits for those before it: one slow item holds the
+// output back, never the order.
 //
 // Output without copies: each item in flight has a slot with an output
 // buffer, which the worker writes the item's line straight into (the JSON

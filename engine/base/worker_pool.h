@@ -44,10 +44,10 @@ inline int DefaultThreadCount() { return static_cast<int>(std::max(1u, std::thre
 // How many articles per thread a batch that answers in input order keeps
 // taken in but not yet handed back (qilvo-cli's and summarize_many's):
 // enough that one long article among short ones leaves no thread idle
-// while the answers wait for it in order. On a mix of
-// sizes from 300 bytes to 20 KB, sixteen ran two threads an eighth faster
-// than four did; more gained nothing. Memory follows it: the articles in
-// flight and their answers, never the batch.
+// while the answers wait for it in order. On a mix of sizes from 300 bytes
+// to 20 KB, sixteen ran two threads an eighth faster than four did; more
+// gained nothing. Memory follows it: the articles in flight and their
+// answers, never the batch.
 inline constexpr std::size_t kInFlightPerThread = 16;
 
 class WorkerPool {
