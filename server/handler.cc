@@ -81,11 +81,21 @@ bool KeyMatches(std::string_view authorization, std::string_view key) {
   return difference == 0;
 }
 
-bool IsChunked(const RequestHead& head) {
+// The one Transfer-Encoding read here is "chunked" alone: a body in any
+// other coding (or in chunked with another on top) cannot be read, and
+// since its end cannot be found either, it is refused and the connection
+// closed, so that none of its bytes is ever taken for a next request
+// (RFC 9112, section 6.3).
+bool OnlyChunked(const RequestHead& head) {
+  if (head.count(http::field::transfer_encoding) != 1) return false;
   const http::token_list codings{head[http::field::transfer_encoding]};
+  int n = 0;
   bool chunked = false;
-  for (const auto& coding : codings) chunked = boost::beast::iequals(coding, "chunked");
-  return chunked;  // the last coding
+  for (const auto& coding : codings) {
+    ++n;
+    chunked = boost::beast::iequals(coding, "chunked");
+  }
+  return n == 1 && chunked;
 }
 
 // Reads the query parameters a route takes into `a`: "title", "length" and
@@ -254,6 +264,12 @@ Admission Admit(const RequestHead& head, const HandlerContext& context) {
     a.refusal = ErrorResponse(p, version);
     return a;
   };
+  // HTTP/1.1 names its host, once (RFC 9112, section 3.2).
+  if (version >= 11 && head.count(http::field::host) != 1) {
+    return refuse({ErrorKind::kBadRequest, head.count(http::field::host) == 0
+                                               ? "an HTTP/1.1 request needs a Host header"
+                                               : "more than one Host header"});
+  }
   const Target target = SplitTarget(head.target());
   const RouteInfo* info = FindRoute(target.path);
   if (info == nullptr) {
@@ -278,7 +294,14 @@ Admission Admit(const RequestHead& head, const HandlerContext& context) {
   }
 
   // The body's framing: Beast has checked its syntax on a real connection.
-  const bool chunked = IsChunked(head);
+  const bool chunked = head.find(http::field::transfer_encoding) != head.end();
+  if (chunked && !OnlyChunked(head)) {
+    return refuse({ErrorKind::kBadRequest, "Transfer-Encoding " + std::string(head[http::field::transfer_encoding]) +
+                                               " is not read here; send the body with a Content-Length, or chunked"});
+  }
+  if (chunked && head.find(http::field::content_length) != head.end()) {
+    return refuse({ErrorKind::kBadRequest, "a body with both Transfer-Encoding and Content-Length"});
+  }
   std::optional<std::uint64_t> length;
   if (const auto it = head.find(http::field::content_length); it != head.end()) {
     std::uint64_t n = 0;

@@ -32,6 +32,7 @@ struct Header {
 Request Make(http::verb method, std::string target, std::string body = {}, std::vector<Header> headers = {},
              bool length = true) {
   Request r{method, target, 11};
+  r.set(http::field::host, "127.0.0.1");
   for (const Header& h : headers) r.set(h.field, h.value);
   if (length && r.find(http::field::content_length) == r.end() && !r.chunked()) r.content_length(body.size());
   r.body() = std::move(body);
@@ -118,6 +119,20 @@ TEST_F(HandlerTest, BadRequestsGetTheirStatusAndKind) {
        "incomplete_body"},
       {"Content-Length not a number", PostText("/v1/summarize", "x", "text/plain", {{http::field::content_length, "1e3"}}),
        400, "bad_request"},
+      {"a coding other than chunked",
+       PostText("/v1/summarize", "the end", "text/plain", {{http::field::transfer_encoding, "gzip"}}), 400,
+       "bad_request"},
+      {"chunked, then another coding",
+       PostText("/v1/summarize", "the end", "text/plain", {{http::field::transfer_encoding, "chunked, identity"}}), 400,
+       "bad_request"},
+      {"chunks and a Content-Length",
+       PostText("/v1/summarize", "the end", "text/plain",
+                {{http::field::transfer_encoding, "chunked"}, {http::field::content_length, "7"}}),
+       400, "bad_request"},
+      {"HTTP/1.1 without Host", [] {
+         Request r{http::verb::get, "/healthz", 11};
+         return r;
+       }(), 400, "bad_request"},
       {"no length, no chunks", Make(http::verb::post, "/v1/summarize", "", {{http::field::content_type, "text/plain"}}, false),
        411, "length_required"},
       {"charset Qilvo does not read", PostText("/v1/summarize", "the end", "text/plain; charset=latin1"), 415,
@@ -270,8 +285,23 @@ TEST_F(HandlerTest, TheOpenApiDocumentNamesEveryRouteAndErrorKind) {
     SCOPED_TRACE(route.path);
     ASSERT_TRUE(doc["paths"].contains(route.path));
     const Json& item = doc["paths"][std::string(route.path)];
-    EXPECT_TRUE(item.contains(route.methods == "POST" ? "post" : "get"));
+    if (route.methods == "POST") {
+      EXPECT_TRUE(item.contains("post"));
+    } else {
+      EXPECT_TRUE(item.contains("get") && item.contains("head"));
+    }
   }
+  // Every status the server gives has its response described.
+  for (const ErrorKindInfo& k : ErrorKinds()) {
+    SCOPED_TRACE(k.name);
+    const std::string status = std::to_string(static_cast<unsigned>(k.status));
+    bool described = false;
+    for (const auto& [path, item] : doc["paths"].items()) {
+      for (const auto& [method, operation] : item.items()) described = described || operation["responses"].contains(status);
+    }
+    EXPECT_TRUE(described || status == "404") << status;
+  }
+  EXPECT_TRUE(doc["components"]["responses"].contains("NotFound"));
   std::vector<std::string> kinds;
   for (const ErrorKindInfo& k : ErrorKinds()) kinds.emplace_back(k.name);
   EXPECT_EQ(doc["components"]["schemas"]["Error"]["properties"]["error"]["properties"]["kind"]["enum"], Json(kinds));
