@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -30,6 +31,9 @@ constexpr auto kDrainPoll = std::chrono::milliseconds(20);
 // After a failed accept (out of file descriptors, say), the next try waits
 // this long instead of spinning.
 constexpr auto kAcceptPause = std::chrono::milliseconds(50);
+// At most this many connections are taken from the kernel's backlog when
+// the server stops accepting (its length is at most SOMAXCONN, 4096 here).
+constexpr int kBacklogTaken = 1 << 16;
 
 void RaiseOpenFileLimit() {
   rlimit limit{};
@@ -41,7 +45,12 @@ void RaiseOpenFileLimit() {
 
 class Listener {
  public:
-  Listener(net::io_context& ioc, ServerShared& shared) : ioc_(ioc), acceptor_(ioc), pause_(ioc), shared_(shared) {}
+  // The acceptor and its timer share a strand: Stop may come from any
+  // I/O thread.
+  Listener(net::io_context& ioc, ServerShared& shared)
+      : ioc_(ioc), strand_(net::make_strand(ioc)), acceptor_(strand_), pause_(strand_), shared_(shared) {}
+
+  net::strand<net::io_context::executor_type> executor() const { return strand_; }
 
   // Opens, binds and listens; false with the reason in *why.
   bool Listen(const tcp::endpoint& endpoint, std::string* why) {
@@ -58,27 +67,42 @@ class Listener {
 
   void Accept() {
     acceptor_.async_accept(net::make_strand(ioc_), [this](boost::system::error_code ec, tcp::socket socket) {
-      if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
-      if (ec) {
-        pause_.expires_after(kAcceptPause);
-        pause_.async_wait([this](boost::system::error_code) {
-          if (acceptor_.is_open()) Accept();
-        });
+      if (!ec) {
+        // Served even when the server has just stopped accepting: its
+        // client is connected, and gets an answer rather than a reset.
+        ServeConnection(std::move(socket), shared_);
+        if (acceptor_.is_open()) Accept();
         return;
       }
-      ServeConnection(std::move(socket), shared_);
-      Accept();
+      if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+      pause_.expires_after(kAcceptPause);
+      pause_.async_wait([this](boost::system::error_code) {
+        if (acceptor_.is_open()) Accept();
+      });
     });
   }
 
+  // Stops accepting. The connections the kernel has accepted already, whose
+  // clients may well have sent their requests, are taken and served first:
+  // closing the socket with them in its backlog would reset them.
+  // On executor() only.
   void Stop() {
     boost::system::error_code ec;
+    acceptor_.cancel(ec);
+    ec = {};
+    acceptor_.non_blocking(true, ec);
+    for (int i = 0; !ec && i < kBacklogTaken; ++i) {
+      tcp::socket socket(net::make_strand(ioc_));
+      acceptor_.accept(socket, ec);
+      if (!ec) ServeConnection(std::move(socket), shared_);
+    }
     acceptor_.close(ec);
     pause_.cancel();
   }
 
  private:
   net::io_context& ioc_;
+  net::strand<net::io_context::executor_type> strand_;
   tcp::acceptor acceptor_;
   net::steady_timer pause_;
   ServerShared& shared_;
@@ -101,6 +125,9 @@ int RunServer(const ServerOptions& o, std::ostream& out, std::ostream& err) {
   ServerShared shared(o, threads, queue);
   {
     net::io_context ioc(o.io_threads);
+    // Caught from here on, before the line that tells anyone the server is
+    // up: a signal that comes before the loop runs waits for it.
+    net::signal_set signals(ioc, SIGINT, SIGTERM);
     Listener listener(ioc, shared);
     const std::string host = o.host == "localhost" ? "127.0.0.1" : o.host;
     std::string why;
@@ -134,19 +161,20 @@ int RunServer(const ServerOptions& o, std::ostream& out, std::ostream& err) {
       drain_timer.expires_after(kDrainPoll);
       drain_timer.async_wait([&](boost::system::error_code) { poll(); });
     };
-    net::signal_set signals(ioc, SIGINT, SIGTERM);
     signals.async_wait([&](boost::system::error_code ec, int) {
       if (ec) return;
       // A second signal stops at once.
       signals.async_wait([&](boost::system::error_code second, int) {
         if (!second) stop();
       });
-      listener.Stop();
-      shared.draining.store(true);
-      for (const std::shared_ptr<Connection>& c : shared.LiveConnections()) DrainConnection(c);
       deadline = std::chrono::steady_clock::now() +
                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(o.grace));
-      poll();
+      net::dispatch(listener.executor(), [&] {
+        shared.draining.store(true);
+        listener.Stop();
+        for (const std::shared_ptr<Connection>& c : shared.LiveConnections()) DrainConnection(c);
+        poll();
+      });
     });
 
     std::vector<std::thread> io_threads;
