@@ -98,7 +98,7 @@ std::string Metrics::Text() const {
 
   Family(out, "qilvo_articles_summarized_total", "counter", "Articles summarised, one per batch line.");
   Sample(out, "qilvo_articles_summarized_total", "", articles_.load(kRelaxed));
-  Family(out, "qilvo_article_bytes_total", "counter", "Bytes of the articles summarised, as UTF-8.");
+  Family(out, "qilvo_article_bytes_total", "counter", "Bytes of the requests whose articles were summarised, as sent: a body, or a line of a batch.");
   Sample(out, "qilvo_article_bytes_total", "", article_bytes_.load(kRelaxed));
   Family(out, "qilvo_http_requests_in_flight", "gauge", "Requests read and not yet answered.");
   Sample(out, "qilvo_http_requests_in_flight", "", in_flight_.load(kRelaxed));
