@@ -18,6 +18,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 from typing import Dict, List, Optional, Sequence, Tuple
@@ -163,14 +164,18 @@ class Server:
         path = os.environ.get("QILVO_SERVER")
         if not path:
             pytest.skip("QILVO_SERVER is not set")
+        # Standard error goes to a file: a sanitizer's long report must not
+        # block the server on a full pipe.
+        self.err_file = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([path, "--host", HOST, "--port", "0", *args], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=env)
+                                     stderr=self.err_file, env=env)
         ready, _, _ = select.select([self.proc.stdout], [], [], START_TIMEOUT)
         line = self.proc.stdout.readline().decode() if ready else ""
         match = re.search(r"listening on http://127\.0\.0\.1:(\d+)/$", line.strip())
         if not match:
             self.proc.kill()
-            raise RuntimeError(f"qilvo-server did not start: {line!r} {self.proc.stderr.read().decode()}")
+            self.proc.wait()
+            raise RuntimeError(f"qilvo-server did not start: {line!r} {self.read_stderr()}")
         self.port = int(match.group(1))
         self.url = f"http://{HOST}:{self.port}/"
 
@@ -185,6 +190,10 @@ class Server:
         finally:
             conn.close()
 
+    def read_stderr(self) -> str:
+        self.err_file.seek(0)
+        return self.err_file.read().decode(errors="replace")
+
     def rss_kib(self) -> int:
         for line in Path(f"/proc/{self.proc.pid}/status").read_text().splitlines():
             if line.startswith("VmRSS:"):
@@ -197,18 +206,26 @@ class Server:
         assert match, text
         return float(match.group(1))
 
-    def stop(self, timeout: float = 15.0) -> int:
-        """SIGTERM, and the exit code."""
+    def stop(self, timeout: float = 60.0) -> int:
+        """SIGTERM, and the exit code. A sanitizer's report on the way out
+        (a leak, say) fails the test here, with the report: the server's
+        exit is checked directly, not through a time-out. `timeout` is only
+        a bound for a server that hangs; it is well past any grace."""
+        if self.err_file.closed:  # stopped already
+            return self.proc.returncode
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
         try:
-            return self.proc.wait(timeout)
+            code = self.proc.wait(timeout)
         finally:
             if self.proc.poll() is None:
                 self.proc.kill()
                 self.proc.wait()
+            self.stderr = self.read_stderr()
             self.proc.stdout.close()
-            self.proc.stderr.close()
+            self.err_file.close()
+        assert "Sanitizer" not in self.stderr, self.stderr
+        return code
 
 
 class Cli:

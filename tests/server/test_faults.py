@@ -9,13 +9,14 @@ import os
 import signal
 import socket
 import struct
+import subprocess
 import threading
 import time
 
 import pytest
 
 from articles import generated, sample
-from conftest import Server, build_request, raise_open_file_limit
+from conftest import HOST, Server, build_request, raise_open_file_limit
 
 ARTICLE = sample("default_article").encode()
 SUMMARIZE = build_request("POST", "/v1/summarize", ARTICLE, {"Content-Type": "text/plain"})
@@ -79,7 +80,7 @@ def test_a_client_that_leaves_in_the_middle_of_a_batch():
     try:
         for abrupt in (False, True):
             conn = s.connect(timeout=20)
-            conn.send(b"POST /v1/summarize/batch HTTP/1.1\r\nContent-Type: application/x-ndjson\r\n"
+            conn.send(b"POST /v1/summarize/batch HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
                       b"Content-Length: 100000000\r\n\r\n")
             line = json.dumps({"text": sample("sample2_article")}).encode() + b"\n"
             for _ in range(200):
@@ -199,3 +200,101 @@ def test_many_requests_leave_the_memory_where_it_was():
         assert after - before < 4096, f"{before} KiB -> {after} KiB over 100,000 requests ({took:.0f} s)"
     finally:
         assert s.stop() == 0
+
+
+def batch_head(length: int = 100_000_000) -> bytes:
+    return (b"POST /v1/summarize/batch HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
+            b"Content-Length: %d\r\n\r\n" % length)
+
+
+def leave_mid_batch(s: Server, line: bytes, reset: bool) -> None:
+    """Starts a long batch, reads its first answer, and leaves."""
+    conn = s.connect(timeout=60)
+    try:
+        conn.send(batch_head() + line * 12)
+        status, _ = conn.read_head()
+        assert status == 200
+        assert conn.read_chunk()
+        if reset:
+            conn.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    finally:
+        conn.close()
+
+
+def test_a_thousand_clients_leaving_mid_batch_are_all_let_go():
+    # Every connection a client leaves, with a close or a reset, goes with
+    # its buffers: the count of open connections is back where it was, the
+    # memory with it, and a stop afterwards waits for nothing.
+    s = Server("--threads", "2", "--grace", "60")
+    line = json.dumps({"text": sample("sample2_article")}).encode() + b"\n"
+    try:
+        for i in range(50):  # warm: the workers' and the connections' buffers at their working size
+            leave_mid_batch(s, line, reset=i % 2 == 1)
+        time.sleep(0.5)
+        baseline = s.metric("qilvo_http_connections_open")  # the scrape's own connection
+        before = s.rss_kib()
+        errors = []
+
+        def clients(k: int) -> None:
+            try:
+                for i in range(250):
+                    leave_mid_batch(s, line, reset=(k + i) % 2 == 1)
+            except Exception as e:  # noqa: BLE001 - reported below
+                errors.append(e)
+
+        threads = [threading.Thread(target=clients, args=(k,)) for k in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert not errors, errors[:3]
+        deadline = time.monotonic() + 30
+        while s.metric("qilvo_http_connections_open") > baseline and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert s.metric("qilvo_http_connections_open") == baseline
+        after = s.rss_kib()
+        if os.environ.get("QILVO_SANITIZED") != "1":  # a sanitizer's quarantine grows the memory
+            assert after - before < 4096, f"{before} KiB -> {after} KiB"
+        started = time.monotonic()
+        assert s.stop() == 0
+        assert time.monotonic() - started < 30, "the stop waited for connections that were gone"
+    finally:
+        s.stop()
+
+
+def test_sigterm_straight_after_start_is_a_clean_stop():
+    path = os.environ.get("QILVO_SERVER")
+    if not path:
+        pytest.skip("QILVO_SERVER is not set")
+    for _ in range(20):
+        proc = subprocess.Popen([path, "--host", HOST, "--port", "0"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        assert b"listening on" in proc.stdout.readline()
+        proc.send_signal(signal.SIGTERM)
+        assert proc.wait(60) == 0
+        proc.stdout.close()
+
+
+def test_sigterm_answers_the_connections_the_kernel_had_accepted():
+    # The server is stopped (SIGSTOP) while clients connect and send their
+    # requests, so that their connections wait in the kernel's backlog when
+    # SIGTERM comes. Each gets an answer, none a reset.
+    raise_open_file_limit()
+    s = Server("--threads", "2", "--grace", "60")
+    conns = []
+    try:
+        assert s.request("GET", "/healthz").status == 200
+        s.proc.send_signal(signal.SIGSTOP)
+        for _ in range(160):
+            conn = s.connect(timeout=60)
+            conn.send(SUMMARIZE)
+            conns.append(conn)
+        s.proc.send_signal(signal.SIGTERM)
+        s.proc.send_signal(signal.SIGCONT)
+        statuses = [conn.read_response().status for conn in conns]
+        assert all(status in (200, 503) for status in statuses), statuses
+        assert s.proc.wait(60) == 0
+    finally:
+        for conn in conns:
+            conn.close()
+        s.stop()

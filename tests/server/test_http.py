@@ -29,8 +29,8 @@ def test_every_route(server):
 
     assert server.request("GET", "/healthz").json() == {"status": "ok", "version": "1.2.0"}
     doc = server.request("GET", "/openapi.json").json()
-    assert set(doc["paths"]) == {"/", "/healthz", "/metrics", "/openapi.json", "/v1/summarize",
-                                 "/v1/summarize/batch", "/v1/decode"}
+    assert set(doc["paths"]) == {"/", "/page.css", "/page.js", "/healthz", "/metrics", "/openapi.json",
+                                 "/v1/summarize", "/v1/summarize/batch", "/v1/decode"}
     head = server.request("HEAD", "/healthz")
     assert head.status == 200 and head.body == b"" and int(head.headers["content-length"]) > 0
 
@@ -81,12 +81,17 @@ BAD_REQUESTS = [
     ("no length", b"POST /v1/summarize HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n\r\n", 411,
      "length_required"),
     ("chunks over the cap",
-     b"POST /v1/summarize HTTP/1.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+     b"POST /v1/summarize HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
      + b"".join(b"8000\r\n" + b"a" * 0x8000 + b"\r\n" for _ in range(40)) + b"0\r\n\r\n", 413, "body_too_large"),
-    ("a head too large", b"GET /healthz HTTP/1.1\r\nX-Pad: " + b"a" * 20000 + b"\r\n\r\n", 431, "header_too_large"),
+    ("a head too large", b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"a" * 20000 + b"\r\n\r\n", 431, "header_too_large"),
     ("not HTTP", b"HELLO THERE\r\n\r\n", 400, "bad_request"),
-    ("bad chunk", b"POST /v1/summarize HTTP/1.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
-     b"zz\r\n", 400, "bad_request"),
+    ("bad chunk", b"POST /v1/summarize HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+     b"Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400, "bad_request"),
+    ("HTTP/1.1 without Host", b"GET /healthz HTTP/1.1\r\n\r\n", 400, "bad_request"),
+    ("two Hosts", b"GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, "bad_request"),
+    ("an id nested 70,000 deep",
+     build_request("POST", "/v1/summarize", b'{"text": "the x", "id": ' + b"[" * 70_000 + b"]" * 70_000 + b"}",
+                   {"Content-Type": "application/json"}), 400, "bad_json"),
 ]
 
 
@@ -245,7 +250,7 @@ def test_a_batch_as_the_cli_writes_it(server, cli):
 def test_a_batch_streams(server):
     """The first results come back before the input has ended."""
     conn = server.connect(timeout=20)
-    conn.send(b"POST /v1/summarize/batch HTTP/1.1\r\nContent-Type: application/x-ndjson\r\n"
+    conn.send(b"POST /v1/summarize/batch HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
               b"Transfer-Encoding: chunked\r\n\r\n")
     line = json.dumps({"text": sample("sample3_article"), "id": 1}).encode() + b"\n"
     conn.send(b"%x\r\n%s\r\n" % (len(line), line))
@@ -258,3 +263,54 @@ def test_a_batch_streams(server):
     assert conn.read_chunk() is None
     assert conn.request("GET", "/healthz").status == 200  # the connection goes on
     conn.close()
+
+
+# A Transfer-Encoding other than "chunked" alone: the body cannot be framed,
+# so it is refused and the connection closed. Its bytes, here a whole
+# request of their own, must never be answered as the next request.
+@pytest.mark.parametrize("coding", ["xchunked", "chunked, identity", "identity", "gzip, chunked", "chunked, chunked"])
+def test_a_transfer_coding_not_read_closes_the_connection(small_server, coding):
+    smuggled = build_request("GET", "/healthz")
+    conn = small_server.connect(timeout=10)
+    try:
+        conn.send(build_request("POST", "/v1/summarize", smuggled,
+                                {"Content-Type": "text/plain", "Transfer-Encoding": coding}))
+        r = conn.read_response()
+        assert (r.status, r.error_kind()) == (400, "bad_request"), r
+        assert r.headers["connection"] == "close"
+        assert conn.closed_by_server(10)
+        assert conn.buffer == b"", "the body was answered as a request"
+    finally:
+        conn.close()
+
+
+def test_http_1_0(server, cli):
+    # Without Host, as 1.0 may be; a batch's answer without chunks, which
+    # 1.0 does not have: it ends when the connection closes.
+    conn = server.connect(timeout=30)
+    try:
+        conn.send(b"GET /healthz HTTP/1.0\r\n\r\n")
+        assert conn.read_response().json()["status"] == "ok"
+    finally:
+        conn.close()
+    lines = "".join(json.dumps({"text": sample(f"{name}_article"), "id": name}) + "\n" for name in SAMPLES).encode()
+    conn = server.connect(timeout=30)
+    try:
+        conn.send(b"POST /v1/summarize/batch HTTP/1.0\r\nContent-Type: application/x-ndjson\r\n"
+                  b"Content-Length: %d\r\n\r\n" % len(lines) + lines)
+        status, headers = conn.read_head()
+        while conn._fill():
+            pass
+    finally:
+        conn.close()
+    assert status == 200 and "transfer-encoding" not in headers and "content-length" not in headers, headers
+    assert conn.buffer == cli.jsonl(lines)
+
+
+def test_a_batch_line_nested_deep_is_an_error_line(server):
+    deep = b'{"text": "the x", "id": ' + b"[" * 70_000 + b"]" * 70_000 + b"}\n"
+    r = server.request("POST", "/v1/summarize/batch", deep + b'{"text": "the end", "id": 2}\n',
+                       {"Content-Type": "application/x-ndjson"})
+    first, second = (json.loads(line) for line in lines_of(r.body))
+    assert r.status == 200 and first["line"] == 1 and "nesting" in first["error"], first
+    assert second["id"] == 2 and second["language"] == "english"
