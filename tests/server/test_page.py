@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 from articles import sample
+from conftest import Server
 
 webdriver = pytest.importorskip("selenium.webdriver")
 from selenium.webdriver.chrome.service import Service  # noqa: E402
@@ -39,6 +40,7 @@ def browser():
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", "--window-size=1200,1500", f"--user-data-dir={profile}"):
         options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the console, for get_log
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     yield driver
     driver.quit()
@@ -132,6 +134,48 @@ def test_the_explain_view_marks_the_picked_sentences(page, cli):
     detail = items[i].find_element(By.TAG_NAME, "dl")
     assert detail.is_displayed() and button.get_attribute("aria-expanded") == "true"
     assert str(want[i]["rank"]) in detail.text and want[i]["reason"] in detail.text
+
+
+def test_a_bad_file_says_so_and_keeps_the_text(page, tmp_path):
+    by_id(page, "title").send_keys("标题")
+    by_id(page, "content").send_keys("原来的文字")
+    bad = tmp_path / "picture.txt"
+    bad.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
+    by_id(page, "file").send_keys(str(bad))
+    WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+    message = by_id(page, "error").text
+    assert "picture.txt" in message and "不是文本文件" in message
+    assert value(page, "content") == "原来的文字"
+    assert value(page, "title") == "标题"
+
+
+def test_the_keyboard_reaches_every_control_in_order(page):
+    by_id(page, "title").click()
+    order = ["title"]
+    for _ in range(9):
+        page.switch_to.active_element.send_keys(Keys.TAB)
+        order.append(page.switch_to.active_element.get_attribute("id"))
+    assert order == ["title", "clear", "length", "run", "content", "open", "explain", "summary", "copy-summary",
+                     "copy-all"]
+    # Every control has a name a screen reader can say.
+    for name in ("title", "content", "length", "summary", "explain"):
+        assert page.find_elements(By.CSS_SELECTOR, f"label[for='{name}'], label > #{name}"), name
+
+
+def test_the_console_stays_clean(browser):
+    # A server of its own: the browser asks a server it has not seen for its
+    # icon, unless the page names one, and remembers when there was none.
+    fresh = Server()
+    try:
+        browser.get_log("browser")  # what earlier tests left there
+        browser.get(fresh.url)
+        WebDriverWait(browser, WAIT).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        by_id(browser, "content").send_keys(sample("sample3_article"))
+        by_id(browser, "run").click()
+        wait_for_run(browser)
+        assert [e["message"] for e in browser.get_log("browser") if e["level"] in ("SEVERE", "WARNING")] == []
+    finally:
+        assert fresh.stop() == 0
 
 
 def test_a_bad_file_says_so_and_keeps_the_text(page, tmp_path):
