@@ -162,6 +162,30 @@ def test_the_keyboard_reaches_every_control_in_order(page):
         assert page.find_elements(By.CSS_SELECTOR, f"label[for='{name}'], label > #{name}"), name
 
 
+def test_a_long_token_wraps_in_a_narrow_window(page, tmp_path):
+    token = "http://127.0.0.1/" + "a1b2c3d4e5" * 30  # a URL in the text; nothing goes there
+    article = "".join(f"The council put the bridge report at {token} for {who} to read on Monday.\n"
+                      for who in ("everyone", "the residents", "the press"))
+    page.set_window_size(400, 1000)
+    try:
+        page.execute_script("document.getElementById('content').value = arguments[0]", article)
+        by_id(page, "title").send_keys("Bridge report " + token)
+        by_id(page, "run").click()
+        wait_for_run(page)
+        assert token.split("/")[-1][:40] in by_id(page, "keywords").text
+        for button in page.find_elements(By.CSS_SELECTOR, "#sentences > li > button"):
+            button.send_keys(Keys.ENTER)
+        bad = tmp_path / ("x" * 200 + ".txt")  # a long name in the error
+        bad.write_bytes(b"\0")
+        by_id(page, "file").send_keys(str(bad))
+        WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+        scroll, client = page.execute_script(
+            "const e = document.documentElement; return [e.scrollWidth, e.clientWidth]")
+        assert client <= 400 and scroll <= client
+    finally:
+        page.set_window_size(1200, 1500)
+
+
 def test_the_console_stays_clean(browser):
     # A server of its own: the browser asks a server it has not seen for its
     # icon, unless the page names one, and remembers when there was none.
