@@ -161,7 +161,9 @@
 
   // ---------------------------------------------------------------------
   // Files: the bytes go to the server as they are; a file it refuses
-  // leaves every box as it was.
+  // leaves every box as it was. A text file brings no headline, so the one
+  // typed stays: the window clears it, but undoably, and a page cannot undo
+  // what its script wrote, so clearing it here would lose it for good.
 
   const REFUSED = {
     nul_byte: "不是文本文件，像是二进制数据",
@@ -177,7 +179,6 @@
     try {
       const answer = await post("/v1/decode", f, "text/plain");
       content.value = answer.text;
-      title.value = "";
       clearResult();
       status.textContent = "已打开“" + f.name + "”";
       content.focus();

@@ -96,14 +96,14 @@ def test_open_a_gbk_file(page, cli, tmp_path):
     article = sample("sample2_article")
     gbk = tmp_path / "文章.txt"
     gbk.write_bytes(article.encode("gbk"))
-    by_id(page, "title").send_keys("旧标题")
+    by_id(page, "title").send_keys("桐溪竹纸")
     by_id(page, "file").send_keys(str(gbk))
     WebDriverWait(page, WAIT).until(lambda d: value(d, "content") == article)
-    assert value(page, "title") == ""  # a file brings no headline, as in the window
+    assert value(page, "title") == "桐溪竹纸"  # a file brings no headline: the one typed stays
     assert "文章.txt" in by_id(page, "status").text
     by_id(page, "run").click()
     wait_for_run(page)
-    assert value(page, "summary") == json.loads(cli.json(gbk.read_bytes()))["summary"]
+    assert value(page, "summary") == json.loads(cli.json(gbk.read_bytes(), "桐溪竹纸"))["summary"]
 
 
 def test_ctrl_enter_runs(page):
