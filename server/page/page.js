@@ -16,6 +16,41 @@
   const NO_LANGUAGE = "未识别出中文或英文";
   const KEY_STORE = "qilvo-api-key";
 
+  // What the explain view says, in the window's words. The API gives its
+  // reasons in English (its JSON is qilvo-cli's, byte for byte), so the page
+  // words them itself and carries over the figures and the character found
+  // as they are; a reason it does not know is shown as it came.
+  const REASONS = [
+    [/^repeats sentence (\d+)$/, (n) => "与第 " + n + " 句重复"],
+    [/^empty once its asides and leading clause were cut$/, () => "删去插入语和开头的分句后已无内容"],
+    [/^too long for what was left: (\d+) bytes, (\d+) of (\d+) left$/,
+      (size, left, bound) => "太长，放不下：本句 " + size + " 字节，摘要的 " + bound + " 字节只剩 " + left + " 字节"],
+    [/^ranked below sentence (\d+), where the taking stopped$/,
+      (n) => "排名在第 " + n + " 句之后，选句到第 " + n + " 句就停了"],
+  ];
+  const PENALTIES = [
+    [/^numeral (.+) in the first four bytes$/s, (c) => "开头四个字节里有数字“" + c + "”"],
+    [/^list mark (.+) in the first four bytes$/s, (c) => "开头四个字节里有顿号“" + c + "”"],
+    [/^colon (.+) in the first four bytes$/s, (c) => "开头四个字节里有冒号“" + c + "”"],
+    [/^question word (.+)$/s, (w) => "有疑问词“" + w + "”"],
+    [/^ends with a question mark$/, () => "以问号结尾"],
+  ];
+
+  function inWords(table, text) {
+    for (const [pattern, say] of table) {
+      const m = pattern.exec(text);
+      if (m) return say(...m.slice(1));
+    }
+    return text;
+  }
+
+  // A score as people read it: at most two decimals, cut rather than
+  // rounded so that its whole part stays the one the ranking compared
+  // (17.996 shows as 17.99, not 18). The JSON keeps every digit.
+  function figure(x) {
+    return String(Math.trunc(x * 100 + (x < 0 ? -1e-6 : 1e-6)) / 100);
+  }
+
   apiKey.value = sessionStorage.getItem(KEY_STORE) || "";
   if (apiKey.value) keyField.hidden = false;
 
@@ -118,7 +153,7 @@
       button.setAttribute("aria-controls", detailId);
       const said = document.createElement("span");
       said.className = "visually-hidden";
-      said.textContent = "第 " + s.ordinal + " 句，" + (s.picked ? "入选" : "未选") + "，得分 " + s.score + "：";
+      said.textContent = "第 " + s.ordinal + " 句，" + (s.picked ? "入选" : "未选") + "，得分 " + figure(s.score) + "：";
       const mark = document.createElement("span");
       mark.className = "picked-mark";
       mark.setAttribute("aria-hidden", "true");
@@ -140,12 +175,12 @@
         detail.append(dt, dd);
       };
       row("排名", String(s.rank));
-      row("得分", s.score + (s.score !== s.rank_key ? "（排名按 " + s.rank_key + "）" : ""));
+      row("得分", figure(s.score) + (s.score !== s.rank_key ? "（排名按 " + s.rank_key + "）" : ""));
       row("关键词", s.keywords.length ? s.keywords.join("、") : "无");
       row("扣分", s.penalties.length
-        ? s.penalties.map((p) => "÷" + p.divisor + " " + p.reason).join("；")
+        ? s.penalties.map((p) => "÷" + figure(p.divisor) + " " + inWords(PENALTIES, p.reason)).join("；")
         : "无");
-      row(s.picked ? "入选" : "未入选原因", s.picked ? "是" : s.reason);
+      row(s.picked ? "入选" : "未入选原因", s.picked ? "是" : inWords(REASONS, s.reason));
 
       button.addEventListener("click", () => {
         const open = button.getAttribute("aria-expanded") !== "true";
@@ -161,7 +196,9 @@
 
   // ---------------------------------------------------------------------
   // Files: the bytes go to the server as they are; a file it refuses
-  // leaves every box as it was.
+  // leaves every box as it was. A text file brings no headline, so the one
+  // typed stays: the window clears it, but undoably, and a page cannot undo
+  // what its script wrote, so clearing it here would lose it for good.
 
   const REFUSED = {
     nul_byte: "不是文本文件，像是二进制数据",
@@ -177,7 +214,6 @@
     try {
       const answer = await post("/v1/decode", f, "text/plain");
       content.value = answer.text;
-      title.value = "";
       clearResult();
       status.textContent = "已打开“" + f.name + "”";
       content.focus();

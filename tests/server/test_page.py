@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import json
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -13,6 +14,7 @@ from pathlib import Path
 import pytest
 
 from articles import sample
+from conftest import Server
 
 webdriver = pytest.importorskip("selenium.webdriver")
 from selenium.webdriver.chrome.service import Service  # noqa: E402
@@ -39,6 +41,7 @@ def browser():
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", "--window-size=1200,1500", f"--user-data-dir={profile}"):
         options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the console, for get_log
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     yield driver
     driver.quit()
@@ -94,14 +97,14 @@ def test_open_a_gbk_file(page, cli, tmp_path):
     article = sample("sample2_article")
     gbk = tmp_path / "文章.txt"
     gbk.write_bytes(article.encode("gbk"))
-    by_id(page, "title").send_keys("旧标题")
+    by_id(page, "title").send_keys("桐溪竹纸")
     by_id(page, "file").send_keys(str(gbk))
     WebDriverWait(page, WAIT).until(lambda d: value(d, "content") == article)
-    assert value(page, "title") == ""  # a file brings no headline, as in the window
+    assert value(page, "title") == "桐溪竹纸"  # a file brings no headline: the one typed stays
     assert "文章.txt" in by_id(page, "status").text
     by_id(page, "run").click()
     wait_for_run(page)
-    assert value(page, "summary") == json.loads(cli.json(gbk.read_bytes()))["summary"]
+    assert value(page, "summary") == json.loads(cli.json(gbk.read_bytes(), "桐溪竹纸"))["summary"]
 
 
 def test_ctrl_enter_runs(page):
@@ -131,7 +134,91 @@ def test_the_explain_view_marks_the_picked_sentences(page, cli):
     button.send_keys(Keys.ENTER)
     detail = items[i].find_element(By.TAG_NAME, "dl")
     assert detail.is_displayed() and button.get_attribute("aria-expanded") == "true"
-    assert str(want[i]["rank"]) in detail.text and want[i]["reason"] in detail.text
+    assert str(want[i]["rank"]) in detail.text
+
+
+# An article that draws every reason the API gives (too long, ranked below,
+# emptied by the cutting of its aside, a repeat) and four kinds of penalty:
+# a numeral, a list mark, question words, a question mark.
+REASONS_ARTICLE = """新桥今天正式通车，市民们一早就来到桥头参观。
+一位老人说，他等这座新桥等了整整二十年。
+三、新桥全长八百米，是全市最长的跨江大桥。
+、新桥的设计由本市的设计院完成，历时三年。
+新桥的建设资金来自市财政和银行贷款。
+新桥通车后是否会缓解交通拥堵，市民们十分关心。
+新桥通车以后，市区的交通会不会变得更好？
+新桥有夜景灯光。（这是一段只有插入语的句子） 新桥周末开放。
+新桥今天正式通车，市民们一早就来到桥头参观。
+新桥的通车让两岸居民的往来更加方便，也让沿江的商铺迎来了更多的顾客，附近的房价也随之上涨，许多外地游客专程赶来观看这座新桥的夜景灯光秀，场面十分热闹。
+市长表示，新桥将缩短两岸的通勤时间。
+"""
+
+
+def test_the_explain_view_speaks_chinese(page, cli):
+    page.execute_script("document.getElementById('content').value = arguments[0]", REASONS_ARTICLE)
+    by_id(page, "title").send_keys("新桥通车")
+    by_id(page, "run").click()
+    wait_for_run(page)
+    want = json.loads(cli.json(REASONS_ARTICLE.encode(), "新桥通车", explain=True))["sentences"]
+    assert {re.sub(r"\d+", "N", s.get("reason", "")) for s in want} >= {
+        "repeats sentence N", "empty once its asides and leading clause were cut",
+        "too long for what was left: N bytes, N of N left", "ranked below sentence N, where the taking stopped"}
+    assert len({p["reason"].split()[0] for s in want for p in s["penalties"]}) == 4
+    items = page.find_elements(By.CSS_SELECTOR, "#sentences > li")
+    assert len(items) == len(want)
+    for li, s in zip(items, want):
+        said = {dt.get_attribute("textContent"): dt.find_element(By.XPATH, "following-sibling::dd[1]")
+                .get_attribute("textContent") for dt in li.find_elements(By.TAG_NAME, "dt")}
+        # The score cut to two decimals; the JSON keeps every digit.
+        assert re.fullmatch(r"\d+(\.\d\d?)?(（排名按 \d+）)?", said["得分"]), said["得分"]
+        # Reasons and penalties in Chinese, with their figures and the character found.
+        english = [s.get("reason", "")] + [p["reason"] for p in s["penalties"]]
+        chinese = said.get("未入选原因", "") + said["扣分"]
+        assert not re.search(r"[A-Za-z]", chinese), chinese
+        for kept in re.findall(r"\d+|[^\x00-\x7f]+", " ".join(english)):
+            assert kept in chinese, (kept, chinese)
+        for p in s["penalties"]:
+            assert f"÷{p['divisor']:g}" in chinese
+
+
+def test_a_long_token_wraps_in_a_narrow_window(page, tmp_path):
+    token = "http://127.0.0.1/" + "a1b2c3d4e5" * 30  # a URL in the text; nothing goes there
+    article = "".join(f"The council put the bridge report at {token} for {who} to read on Monday.\n"
+                      for who in ("everyone", "the residents", "the press"))
+    page.set_window_size(400, 1000)
+    try:
+        page.execute_script("document.getElementById('content').value = arguments[0]", article)
+        by_id(page, "title").send_keys("Bridge report " + token)
+        by_id(page, "run").click()
+        wait_for_run(page)
+        assert token.split("/")[-1][:40] in by_id(page, "keywords").text
+        for button in page.find_elements(By.CSS_SELECTOR, "#sentences > li > button"):
+            button.send_keys(Keys.ENTER)
+        bad = tmp_path / ("x" * 200 + ".txt")  # a long name in the error
+        bad.write_bytes(b"\0")
+        by_id(page, "file").send_keys(str(bad))
+        WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+        scroll, client = page.execute_script(
+            "const e = document.documentElement; return [e.scrollWidth, e.clientWidth]")
+        assert client <= 400 and scroll <= client
+    finally:
+        page.set_window_size(1200, 1500)
+
+
+def test_the_console_stays_clean(browser):
+    # A server of its own: the browser asks a server it has not seen for its
+    # icon, unless the page names one, and remembers when there was none.
+    fresh = Server()
+    try:
+        browser.get_log("browser")  # what earlier tests left there
+        browser.get(fresh.url)
+        WebDriverWait(browser, WAIT).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        by_id(browser, "content").send_keys(sample("sample3_article"))
+        by_id(browser, "run").click()
+        wait_for_run(browser)
+        assert [e["message"] for e in browser.get_log("browser") if e["level"] in ("SEVERE", "WARNING")] == []
+    finally:
+        assert fresh.stop() == 0
 
 
 def test_a_bad_file_says_so_and_keeps_the_text(page, tmp_path):
