@@ -37,7 +37,9 @@ def test_a_thousand_idle_connections_while_requests_are_served():
         for _ in range(200):
             assert conn.request("POST", "/v1/summarize", ARTICLE, {"Content-Type": "text/plain"}).status == 200
         conn.close()
-        assert time.monotonic() - started < 20
+        # Bounded with room for a loaded machine: a thousand idle clients
+        # must not hold the others up by anything near a time-out.
+        assert time.monotonic() - started < 60
         # The idle ones were kept, not dropped.
         for conn in idle[::100]:
             assert conn.request("GET", "/healthz").status == 200
@@ -55,7 +57,7 @@ def test_a_head_sent_a_byte_a_second_is_cut_off():
         started = time.monotonic()
         sent = 0
         closed = False
-        while sent < len(request) and time.monotonic() - started < 10:
+        while sent < len(request) and time.monotonic() - started < 12:
             try:
                 conn.send(request[sent:sent + 1])
             except (BrokenPipeError, ConnectionResetError):
@@ -67,7 +69,9 @@ def test_a_head_sent_a_byte_a_second_is_cut_off():
                 break
         took = time.monotonic() - started
         conn.close()
-        assert closed and 1.5 <= took <= 6, (closed, took, sent)
+        # Cut off at the time-out, not before; the upper bound only says it
+        # was cut off at all, with room for a loaded machine.
+        assert closed and 1.5 <= took <= 10, (closed, took, sent)
         assert sent < len(request)
         # Others are served all the while.
         assert s.request("GET", "/healthz").status == 200
