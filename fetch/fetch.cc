@@ -438,8 +438,9 @@ FetchResult Fetch(std::string_view url, const FetchOptions& options) {
   // No proxy, whatever the environment says: the policy must see the
   // addresses of the page's own host.
   set(CURLOPT_PROXY, "");
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  // 0 would mean no time-out to libcurl.
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, options.connect_timeout.count())));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, options.timeout.count())));
   if (announced_cap > 0) set(CURLOPT_MAXFILESIZE_LARGE, announced_cap);
   set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes: gzip, deflate, br, zstd
   set(CURLOPT_USERAGENT, user_agent.c_str());

@@ -48,6 +48,7 @@ inline constexpr int kMaxRedirects = 5;
 
 struct FetchOptions {
   // Until the connection (TCP, and TLS for https) is made, per host tried.
+  // Both time-outs count from 1 ms up: less is taken as 1 ms.
   std::chrono::milliseconds connect_timeout{10'000};
   // The whole fetch, redirects included.
   std::chrono::milliseconds timeout{30'000};
