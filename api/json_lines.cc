@@ -4,6 +4,7 @@
 #include "api/json_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/errors.h"
 #include "api/json_writer.h"
 #include "api/length_list.h"
 #include "api/request_reader.h"
@@ -22,6 +24,42 @@ using Json = nlohmann::json;
 
 // A JSON value as compact text, any invalid UTF-8 replaced.
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The byte of the bracket that opens an array or object kMaxJsonDepth + 1
+// levels deep, or nothing. One pass, no recursion: a string is skipped to
+// its closing quote (the next quote after an even run of backslashes), so
+// brackets inside strings do not count. On JSON it agrees with any parser's
+// depth; on a line that stops being JSON, nlohmann stops first, so a line
+// this finds nothing in never takes nlohmann deeper than the limit.
+std::optional<std::size_t> NestingPastLimit(std::string_view json) {
+  const char* const begin = json.data();
+  const char* const end = begin + json.size();
+  int depth = 0;
+  for (const char* p = begin; p < end; ++p) {
+    switch (*p) {
+      case '[':
+      case '{':
+        if (++depth > kMaxJsonDepth) return static_cast<std::size_t>(p - begin);
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      case '"':
+        for (;;) {
+          p = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1)));
+          if (p == nullptr) return std::nullopt;  // never closed: nlohmann says so
+          const char* run = p;  // stops at the opening quote at the latest
+          while (run[-1] == '\\') --run;
+          if ((p - run) % 2 == 0) break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
 
 bool ErrorLine(const std::optional<std::string>& id, std::size_t number, std::string_view message,
                std::string& out) {
@@ -95,10 +133,25 @@ Request ParseRequest(std::string_view text, const Defaults& defaults) {
     return std::move(request);
   };
 
+  // A line nested too deep is read only up to the bracket that goes past
+  // the limit: nlohmann, which reads from the left, either finds a fault
+  // of its own before it (the same, message and all, as in the whole
+  // line) or runs out of input just after it.
+  const std::optional<std::size_t> too_deep = NestingPastLimit(text);
+  const auto nested_too_deep = [&] {
+    request.offset = *too_deep;
+    return fail(Fault::kBadJson, "bad JSON: nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels " +
+                                     api::AtByteOffset(*too_deep));
+  };
   Json j;
   try {
-    j = Json::parse(text);
+    j = Json::parse(too_deep ? text.substr(0, *too_deep + 1) : text);
+    if (too_deep) return nested_too_deep();  // not reached: the bracket is never closed
   } catch (const Json::exception& e) {
+    // Input ends just past the bracket: nlohmann counts the end as the byte
+    // after it.
+    const auto* parse_error = dynamic_cast<const Json::parse_error*>(&e);
+    if (too_deep && parse_error != nullptr && parse_error->byte > *too_deep + 1) return nested_too_deep();
     // nlohmann's messages: "[json.exception.parse_error.101] parse error at
     // line 1, column 5: ...", "[json.exception.out_of_range.406] number
     // overflow parsing '1e400'".

@@ -18,13 +18,15 @@
 //
 // Costs: a batch line is read in place with simdjson (api/request_reader.h):
 // no tree, and the article is not copied unless it holds escapes (then
-// once, unescaped). A line that reader declines, and every request read by
-// ParseRequest, goes through nlohmann::json, which parses the whole line
-// into a tree first (about as much memory again as the line); the article
-// is then moved out of it. Either way the answer is the same, byte for
-// byte, and so is every message. Built as the static library
-// qilvo_json_lines over the public API; not part of libqilvo and not
-// installed. A little state per thread (the reader's buffers, which grow to
+// once, unescaped); it takes only lines nested a few levels deep. A line
+// that reader declines, and every request read by ParseRequest, has its
+// nesting measured (kMaxJsonDepth below: a pass at gigabytes a second,
+// strings skipped with memchr) and then goes through nlohmann::json, which
+// parses the whole line into a tree first (about as much memory again as
+// the line); the article is then moved out of it. Either way the answer is
+// the same, byte for byte, and so is every message. Built as the static
+// library qilvo_json_lines over the public API; not part of libqilvo and
+// not installed. A little state per thread (the reader's buffers, which grow to
 // the longest line up to 1 MiB); any thread.
 #ifndef QILVO_API_JSON_LINES_H_
 #define QILVO_API_JSON_LINES_H_
@@ -38,6 +40,19 @@
 
 namespace qilvo::json_lines {
 
+// How deep a request's arrays and objects may nest, the request object
+// itself being level 1 ({"id": [[1]]} is 3 levels deep). A deeper line is
+// bad JSON, "bad JSON: nesting deeper than 512 levels at byte offset N", N
+// the bracket that went past, found by one pass over the line before any
+// parser sees it. Why a limit: nothing on the way in recurses over a line's
+// nesting except writing an "id" back (nlohmann's dump, one call per level,
+// on whatever thread runs the request), and 70,000 levels overflowed a
+// thread's stack; 512 levels take about 60 KB of it in a release build and
+// 350-450 KB under AddressSanitizer, well inside the 2 MB or more a thread
+// gets. Requests people write nest a few levels; simdjson's own default
+// stops at 1,024.
+inline constexpr int kMaxJsonDepth = 512;
+
 // What a request does not say: the front end's own settings.
 struct Defaults {
   int length = Options{}.length;
@@ -48,7 +63,7 @@ struct Defaults {
 // server's error kinds).
 enum class Fault {
   kNone,
-  kBadJson,    // not JSON, or not an object
+  kBadJson,    // not JSON, nested past kMaxJsonDepth, or not an object
   kBadField,   // no "text", or a member of the wrong type
   kBadLength,  // a "length" Qilvo does not offer
 };
@@ -59,6 +74,7 @@ struct Request {
   std::optional<std::string> id;  // "id" as compact JSON, when the object has one (even when it failed)
   std::string error;              // why it cannot run; empty when it can
   Fault fault = Fault::kNone;     // its kind
+  std::optional<std::size_t> offset;  // the one byte to blame, where there is one (nesting too deep)
   std::string text;               // the article, UTF-8
   std::string title;              // the headline; "" for none
   int length = Options{}.length;
@@ -70,7 +86,9 @@ struct Request {
 };
 
 // Reads one request object from `json`. Errors, in the order they are
-// looked for: "bad JSON: <parser's message>", "not a JSON object",
+// looked for: "bad JSON: <parser's message>" or "bad JSON: nesting deeper
+// than 512 levels at byte offset N" (whichever comes first in the line;
+// `offset` N), "not a JSON object",
 // "missing \"text\"", "\"text\" is not a string", "\"title\" is not a
 // string", "\"length\" is not one of 200, 300, 400, 500", "\"explain\" is not
 // true or false". May throw std::bad_alloc.

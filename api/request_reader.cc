@@ -25,6 +25,8 @@
 #include <iterator>
 #include <utility>
 
+#include "api/json_lines.h"
+
 namespace qilvo::json_lines {
 namespace {
 
@@ -57,6 +59,10 @@ bool ReadString(od::value& value, std::string_view* out) {
 // Deeper nesting than this is left to nlohmann, whose parser keeps its
 // own stack: Check's recursion stays within a few kilobytes of stack.
 constexpr int kMaxDepth = 64;
+// Check's values lie two levels below the request object (a member's value
+// is level 2), so every line the reader takes is within the limit that
+// ParseRequest holds lines to, and it needs no pass of its own to say so.
+static_assert(kMaxDepth + 2 < kMaxJsonDepth);
 
 // Checks a value nobody reads as strictly as nlohmann would: every number
 // parsed, every string unescaped, every nested value walked.

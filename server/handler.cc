@@ -208,7 +208,7 @@ Response Summarise(BodyForm form, Encoding encoding, const std::string& query_ti
         // JSON is UTF-8: a body that is not says so, with the byte to blame.
         const Result<std::string> utf8 = DecodeText(body, Encoding::kUtf8);
         if (!utf8) return ErrorResponse(FromApiError(utf8.error()), version);
-        return ErrorResponse({ErrorKind::kBadJson, request.error}, version);
+        return ErrorResponse({ErrorKind::kBadJson, request.error, request.offset}, version);
       }
       case json_lines::Fault::kBadField:
         return ErrorResponse({ErrorKind::kBadField, request.error}, version);

@@ -81,6 +81,71 @@ TEST(ParseRequestTest, FaultsSayWhatKind) {
   }
 }
 
+// `levels` levels of nesting: `head`, then `levels` copies of `open`, then
+// `inner`, then `levels` copies of `close`, then `tail`.
+std::string Nested(std::string_view head, int levels, std::string_view open, std::string_view inner,
+                   std::string_view close, std::string_view tail) {
+  std::string json(head);
+  for (int i = 0; i < levels; ++i) json += open;
+  json += inner;
+  for (int i = 0; i < levels; ++i) json += close;
+  return json += tail;
+}
+
+// Nesting is bounded: kMaxJsonDepth levels (the request object being the
+// first) read as before, one more is bad JSON naming the bracket that went
+// past, wherever the nesting is. A fault nlohmann meets before that bracket
+// keeps its own message.
+TEST(ParseRequestTest, NestingIsBounded) {
+  constexpr int kAtLimit = kMaxJsonDepth - 1;  // inside the request object
+  const std::string kPast = "bad JSON: nesting deeper than 512 levels at byte offset ";
+  const std::string kIdHead = R"({"text":"the","id":)";
+  const std::string kObjectHead = R"({"x":)";
+  struct Case {
+    const char* why;
+    std::string json;
+    std::string error;  // "" for a request that runs
+    std::optional<std::size_t> offset = std::nullopt;
+    std::optional<std::string> id = std::nullopt;
+  };
+  const Case kCases[] = {
+      {"id at the limit, written back compact", Nested(kIdHead, kAtLimit, "[ ", "1", " ]", "}"), "", std::nullopt,
+       Nested("", kAtLimit, "[", "1", "]", "")},
+      {"id one past", Nested(kIdHead, kAtLimit + 1, "[", "1", "]", "}"), kPast + "530", 530},
+      {"id 70,000 deep", Nested(kIdHead, 70000, "[", "", "]", "}"), kPast + "530", 530},
+      {"object id one past", Nested(R"({"text":"the","id":)", kAtLimit + 1, R"({"a":)", "1", "}", "}"),
+       kPast + "2574", 2574},
+      {"another member at the limit", Nested(R"({"text":"the","x":)", kAtLimit, R"({"a":)", "1", "}", "}"), ""},
+      {"another member one past, before the text",
+       Nested(R"({"x":)", kAtLimit + 1, "[", "", "]", R"(,"text":"the"})"), kPast + "516", 516},
+      {"no text, at the limit", Nested(kObjectHead, kAtLimit, "[", "", "]", "}"), "missing \"text\""},
+      {"no text, one past", Nested(kObjectHead, kAtLimit + 1, "[", "", "]", "}"), kPast + "516", 516},
+      {"not an object, at the limit", Nested("", kMaxJsonDepth, "[", "", "]", ""), "not a JSON object"},
+      {"not an object, one past and never closed", std::string(100000, '['), kPast + "512", 512},
+      {"brackets in strings do not count",
+       Nested(R"({"text":"the","x":")", 600, "[\\\"{", "", "", R"("})"), ""},
+      {"a string closed after escaped backslashes",
+       Nested(R"({"text":"the","x":["\\\\",)", kAtLimit, "[", "", "]", "]}"), kPast + "536", 536},
+      {"an earlier fault keeps nlohmann's message", Nested(R"({"text":tru,"x":)", 100000, "[", "", "]", "}"),
+       ParseRequest(R"({"text":tru,"x":[]})", {}).error},
+      {"an earlier number too large", Nested(R"({"text":"the","n":1e400,"x":)", 100000, "[", "", "]", "}"),
+       "bad JSON: number overflow parsing '1e400'"},
+      {"a fault at the bracket that goes past", R"({"x":)" + std::string(kAtLimit - 1, '[') + "{[",
+       "bad JSON: parse error at line 1, column 517: syntax error while parsing object key - unexpected '['; "
+       "expected string literal"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const Request r = ParseRequest(c.json, {});
+    ExpectMatches(r.error, c.error);
+    if (c.offset) {
+      EXPECT_EQ(r.fault, Fault::kBadJson);
+    }
+    EXPECT_EQ(r.offset, c.offset);
+    EXPECT_EQ(r.id, c.id);
+  }
+}
+
 // Each answer is appended after what the buffer holds: the summary's JSON
 // with the id first, or the error line.
 TEST(SummariseJsonLineTest, AppendsTheAnswer) {
@@ -102,6 +167,10 @@ TEST(SummariseJsonLineTest, AppendsTheAnswer) {
       {"empty", " \t", false, R"({"line":4,"error":"empty line"})"},
       {"the run's own error", R"({"id":"x","text":"a\u0000"})", false, R"({"id":"x","line":5,"error":"NUL byte at byte offset 1"})"},
       {"bad JSON has no id", R"({"id":1,"text":)", false, R"({"line":6,"error":"bad JSON: ...)"},
+      {"an id nested to the limit", Nested(R"({"text":"the","id":)", kMaxJsonDepth - 1, "[", "1", "]", "}"), true,
+       R"({"id":)" + Nested("", kMaxJsonDepth - 1, "[", "1", "]", "") + R"(,"language":"english",...)"},
+      {"an id nested 70,000 deep", Nested(R"({"text":"the","id":)", 70000, "[", "1", "]", "}"), false,
+       R"({"line":8,"error":"bad JSON: nesting deeper than 512 levels at byte offset 530"})"},
   };
   std::string out = "before\n";
   std::size_t number = 0;

@@ -106,7 +106,7 @@ TEST(RequestReaderTest, TakesPlainRequestsAndDeclinesTheRest) {
       {"a raw tab in a string", "{\"text\":\"a\tb\"}", false},
       {"invalid UTF-8", "{\"text\":\"caf\xE9\"}", false},
       {"a raw NUL after the object", std::string("{\"text\":\"the\"}\0", 15), false},
-      {"deep nesting: nlohmann's to walk", R"({"text":"the","x":)" + std::string(2000, '[') + std::string(2000, ']') + "}", false},
+      {"deep nesting: ParseRequest refuses it", R"({"text":"the","x":)" + std::string(2000, '[') + std::string(2000, ']') + "}", false},
       // Former bugs: a value read through its token alone was skipped by
       // On-Demand without a look at what followed it.
       {"a colon after the text", R"({"text":"a":[1]]})", false},

@@ -61,9 +61,10 @@ class BatchTest : public ::testing::Test {
 // meets: byte-order marks, every escape, surrogate pairs escaped and raw,
 // \u0000 and raw NUL bytes, CR LF, blank lines, missing members, members of
 // every wrong type, ids of every kind (echoed as compact JSON), duplicate
-// and escaped member names, deep nesting, bad JSON of every kind, bytes that
-// are not UTF-8, and a last line cut off without its line break; between
-// them the built-in samples at every length. A line of 50 MB, generated
+// and escaped member names, nesting as deep as a line may go (512 levels:
+// deeper is refused, tests/api), bad JSON of every kind, bytes that are not
+// UTF-8, and a last line cut off without its line break; between them the
+// built-in samples at every length. A line of 50 MB, generated
 // here, goes in after the first. expected.jsonl is what qilvo-cli wrote for
 // it before its JSON-lines reader was rewritten: every output byte, every
 // error message, stays as it was. QILVO_WRITE_JSONL_GOLDEN=FILE writes the

@@ -834,6 +834,38 @@ TEST_F(CliTest, JsonLinesEdgeCases) {
   EXPECT_TRUE(nlohmann::json::parse(lines[9]).contains("sentences"));
 }
 
+// A line nested 100,000 deep is a bad line like any other, read from a
+// pipe or from a file: its error line, the lines around it summarised, and
+// the exit code of a batch with failed lines, where it once ended the
+// program with SIGSEGV.
+TEST_F(CliTest, JsonLinesNestedTooDeepAreBadLines) {
+  const std::string zh = nlohmann::json(std::string(kChinese)).dump();
+  const std::string deep_id =
+      "{\"text\":\"the x\",\"id\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::string deep_other = "{\"x\":";
+  for (int i = 0; i < 100000; ++i) deep_other += "{\"a\":";
+  deep_other += "1" + std::string(100001, '}');
+  Write("deep.jsonl", "{\"id\":1,\"text\":" + zh + "}\n" + deep_id + "\n" + deep_other + "\n{\"id\":4,\"text\":" + zh +
+                          "}\n");
+  // The bracket that opens level 513, the request object being level 1.
+  const std::size_t id_past = deep_id.find('[') + 511, other_past = 5 * 512;
+  const std::string too_deep = "\"error\":\"bad JSON: nesting deeper than 512 levels at byte offset ";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--jsonl", "-j", "2"}, {"--jsonl", "-j", "1", Path("deep.jsonl")}}) {
+    SCOPED_TRACE(args.back());
+    const ProcessResult r = RunProgram(args, Path("deep.jsonl"));
+    ASSERT_TRUE(r.exited) << "ended by a signal";
+    EXPECT_EQ(r.code, kExitUsage);
+    EXPECT_EQ(r.err, "qilvo-cli: 2 of 4 lines failed (see their \"error\")\n");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].starts_with("{\"id\":1,\"language\":\"chinese\",")) << lines[0];
+    EXPECT_EQ(lines[1], "{\"line\":2," + too_deep + std::to_string(id_past) + "\"}");
+    EXPECT_EQ(lines[2], "{\"line\":3," + too_deep + std::to_string(other_past) + "\"}");
+    EXPECT_TRUE(lines[3].starts_with("{\"id\":4,\"language\":\"chinese\",")) << lines[3];
+  }
+}
+
 // Many lines on several threads come out in input order, each exactly what
 // the API gives for it, and what a run of its own file gives; the same from a
 // file as from standard input.

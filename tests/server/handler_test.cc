@@ -245,6 +245,35 @@ TEST_F(HandlerTest, ABatchAnswersEveryLineInOrder) {
   EXPECT_EQ(lines[3], ToJson(*Summarize(article, {.length = 500})));
 }
 
+// An id nested 70,000 deep once overflowed the stack of the worker writing
+// it back and ended the server: now it is bad JSON, at the bracket past 512
+// levels, on the one-article route and as a line of a batch; 512 levels
+// still run.
+TEST_F(HandlerTest, NestingTooDeepIsBadJson) {
+  const std::string head = R"({"text": "the x", "id": )";
+  const auto nested = [&head](int levels) {
+    return head + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  const std::size_t past = head.size() + 511;  // the bracket that opens level 513
+  const std::string message = "bad JSON: nesting deeper than 512 levels at byte offset " + std::to_string(past);
+
+  const Header json_type{http::field::content_type, "application/json"};
+  Response r = Send(Make(http::verb::post, "/v1/summarize", nested(70000), {json_type}));
+  EXPECT_EQ(r.result_int(), 400);
+  EXPECT_EQ(Json::parse(r.body()), Json({{"error", {{"kind", "bad_json"}, {"message", message}, {"offset", past}}}}));
+  r = Send(Make(http::verb::post, "/v1/summarize", nested(511), {json_type}));
+  EXPECT_EQ(r.result_int(), 200) << r.body();
+
+  r = Send(PostText("/v1/summarize/batch", nested(511) + "\n" + nested(70000) + "\n" + nested(70000) + "\r\n",
+                    "application/x-ndjson"));
+  EXPECT_EQ(r.result_int(), 200);
+  const std::string deep_id = "{\"id\":" + std::string(511, '[') + std::string(511, ']') + ",";
+  EXPECT_TRUE(r.body().starts_with(deep_id + "\"language\":\"english\",")) << r.body().substr(0, 1200);
+  const std::string errors = r.body().substr(r.body().find('\n') + 1);
+  EXPECT_EQ(errors, "{\"line\":2,\"error\":" + Json(message).dump() + "}\n{\"line\":3,\"error\":" +
+                        Json(message).dump() + "}\n");
+}
+
 TEST_F(HandlerTest, DecodeGivesTheTextAsTheWindowWouldOpenIt) {
   const std::string article = SampleUtf8("default_article");
   const Response r = Send(PostText("/v1/decode", Gbk(article)));
