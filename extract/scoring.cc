@@ -1,0 +1,111 @@
+// extract/scoring.cc: the article's element by text density.
+#include "extract/scoring.h"
+
+#include "extract/measure.h"
+
+namespace qilvo::extract {
+namespace {
+
+// A block whose text is more than this share links is a menu or a list of
+// links: it counts against the elements around it.
+constexpr double kMaxLinkDensity = 0.5;
+// Visible bytes from which a block with few links is article text even
+// without a sentence mark: about 30 English words or 35 Chinese characters.
+constexpr std::uint32_t kLongBlockBytes = 160;
+// Visible bytes from which a block with a sentence mark is article text:
+// about one short sentence.
+constexpr std::uint32_t kSentenceBlockBytes = 50;
+// How much a short block without sentence marks (a caption, a date, a
+// button's words) counts against its elements, per byte.
+constexpr double kShortBlockWeight = 0.3;
+// How much link text counts against its elements, per byte.
+constexpr double kLinkWeight = 1.0;
+// The share of the best element's score a self-declared article element
+// (itemprop=articleBody, <article>, <main>) must reach to be taken instead.
+constexpr double kHintShare = 0.6;
+// The least score an element needs to hold an article: about two sentences.
+constexpr double kMinArticleScore = 200;
+
+struct BlockText {
+  TextMeasure all;
+  std::uint32_t link_bytes = 0;
+};
+
+double BlockScore(const BlockText& b) {
+  if (b.all.bytes == 0) return 0;
+  const double density = static_cast<double>(b.link_bytes) / b.all.bytes;
+  if (density > kMaxLinkDensity) return -kLinkWeight * b.all.bytes;
+  const double own = static_cast<double>(b.all.bytes - b.link_bytes);
+  if (b.all.bytes >= kLongBlockBytes || (b.all.marks > 0 && b.all.bytes >= kSentenceBlockBytes)) {
+    return own - kLinkWeight * b.link_bytes;
+  }
+  return -kShortBlockWeight * b.all.bytes;
+}
+
+int HintRank(const Tree& tree, int i) {
+  if (tree.Attribute(i, AttrKey::kItemprop) == "articleBody") return 3;
+  if (tree.nodes[i].tag == Tag::kArticle) return 2;
+  if (tree.nodes[i].tag == Tag::kMain) return 1;
+  return 0;
+}
+
+}  // namespace
+
+bool IsBlock(Tag tag) {
+  switch (tag) {
+    case Tag::kText: case Tag::kInline: case Tag::kA: case Tag::kTime: case Tag::kImg: case Tag::kBr:
+      return false;
+    default: return true;
+  }
+}
+
+int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned) {
+  const int n = static_cast<int>(tree.nodes.size());
+  std::vector<int> block_of(n, -1);
+  std::vector<std::uint8_t> in_link(n, 0);
+  std::vector<BlockText> blocks(n);
+  for (int i = 0; i < n; ++i) {
+    if (pruned[i]) continue;
+    const Node& node = tree.nodes[i];
+    const int parent = node.parent;
+    if (node.tag == Tag::kText) {
+      if (parent < 0) continue;
+      const int b = block_of[parent];
+      if (b < 0) continue;
+      TextMeasure m;
+      Measure(tree.Text(i), &m);
+      blocks[b].all.bytes += m.bytes;
+      blocks[b].all.marks += m.marks;
+      if (in_link[parent]) blocks[b].link_bytes += m.bytes;
+      continue;
+    }
+    block_of[i] = IsBlock(node.tag) || parent < 0 ? i : block_of[parent];
+    in_link[i] = node.tag == Tag::kA || (parent >= 0 && in_link[parent]);
+  }
+  // Sum each block's score into every element around it: children come
+  // after their parents, so one backward pass adds each subtree up.
+  std::vector<double> score(n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    if (!pruned[i] && block_of[i] == i) score[i] = BlockScore(blocks[i]);
+  }
+  for (int i = n - 1; i > 0; --i) {
+    if (!pruned[i] && tree.nodes[i].parent >= 0) score[tree.nodes[i].parent] += score[i];
+  }
+  int best = -1;
+  for (int i = 0; i < n; ++i) {
+    if (pruned[i] || tree.nodes[i].tag == Tag::kText) continue;
+    // Ties go to the later, inner element: the outer one gained nothing.
+    if (best < 0 || score[i] >= score[best]) best = i;
+  }
+  if (best < 0 || score[best] < kMinArticleScore) return -1;
+  int hint = -1;
+  for (int i = 0; i < n; ++i) {
+    if (pruned[i] || tree.nodes[i].tag == Tag::kText) continue;
+    const int rank = HintRank(tree, i);
+    if (rank == 0 || score[i] < kHintShare * score[best]) continue;
+    if (hint < 0 || rank > HintRank(tree, hint) || (rank == HintRank(tree, hint) && score[i] > score[hint])) hint = i;
+  }
+  return hint >= 0 ? hint : best;
+}
+
+}  // namespace qilvo::extract

@@ -1,0 +1,32 @@
+// extract/scoring.h: which element holds the article, by the text of its
+// blocks.
+//
+// Each block of text (the run of inline content between block boundaries)
+// is weighed by shallow features, as boilerplate detection does: long text
+// with few links and with sentence marks (Chinese ones included) is
+// article-like and counts for every element around it; text mostly in links
+// counts against them, short text a little. The element with the highest sum
+// is the article's: it gathers the article's paragraphs, wherever the page
+// nests them (nested tables too), and stops before the menus and link lists
+// around them. Markup that calls itself the article (itemprop=articleBody,
+// <article>, <main>) is taken when it holds most of that text.
+#ifndef QILVO_EXTRACT_SCORING_H_
+#define QILVO_EXTRACT_SCORING_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "extract/tree.h"
+
+namespace qilvo::extract {
+
+// The article's element, or -1 when no block of the page reads as article
+// text.
+int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned);
+
+// Whether `tag` starts a new line of text (a block) rather than continuing one.
+bool IsBlock(Tag tag);
+
+}  // namespace qilvo::extract
+
+#endif  // QILVO_EXTRACT_SCORING_H_
