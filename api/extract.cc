@@ -18,7 +18,7 @@ Error ExtractError(const extract::Outcome& outcome, std::size_t page_bytes) {
       return Error{Error::Kind::kNotHtml, "the page is empty", std::nullopt};
     case extract::Failure::kBinary:
       return Error{Error::Kind::kNotHtml,
-                   "binary data, not a web page (control byte " + api::AtByteOffset(outcome.offset) + ")",
+                   "binary data, not a web page (" + api::AtByteOffset(outcome.offset) + ")",
                    outcome.offset};
     case extract::Failure::kTooLarge:
       return Error{Error::Kind::kTooLarge,

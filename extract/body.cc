@@ -9,8 +9,8 @@ namespace {
 
 // A line whose text is more than this share links is a link list's item.
 constexpr double kMaxLineLinkDensity = 0.5;
-// Visible bytes from which a line at the article's edge is kept without a
-// sentence mark: about ten English words or a dozen Chinese characters.
+// Visible bytes from which a line at the article's edge is kept though it does
+// not end as a sentence: about ten English words or a dozen Chinese characters.
 constexpr std::uint32_t kEdgeLineBytes = 60;
 
 struct Line {
@@ -25,8 +25,31 @@ bool IsHeading(Tag tag) {
          tag == Tag::kH6;
 }
 
+// Whether the line ends as a sentence does: with a full stop, question or
+// exclamation mark, ellipsis or colon, Latin or Chinese, maybe inside a
+// closing quote or bracket.
+bool EndsSentence(std::string_view text) {
+  constexpr std::string_view kClosers[] = {"\"", "'", ")", "\xE2\x80\x9D", "\xE2\x80\x99", "\xE3\x80\x8D",
+                                           "\xEF\xBC\x89", "\xE3\x80\x8F"};  // ” ’ 」 ） 』
+  constexpr std::string_view kEnds[] = {".", "!", "?", ":", "\xE2\x80\xA6", "\xE3\x80\x82", "\xEF\xBC\x81",
+                                        "\xEF\xBC\x9F", "\xEF\xBC\x9A"};  // … 。 ！ ？ ：
+  for (bool stripped = true; stripped;) {
+    stripped = false;
+    for (std::string_view c : kClosers) {
+      if (text.ends_with(c)) {
+        text.remove_suffix(c.size());
+        stripped = true;
+      }
+    }
+  }
+  for (std::string_view e : kEnds) {
+    if (text.ends_with(e)) return true;
+  }
+  return false;
+}
+
 bool EdgeBoilerplate(const Line& line) {
-  return line.measure.bytes < kEdgeLineBytes && line.measure.marks == 0;
+  return line.measure.bytes < kEdgeLineBytes && !EndsSentence(line.text);
 }
 
 }  // namespace

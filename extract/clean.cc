@@ -1,47 +1,62 @@
 // extract/clean.cc: pruning by markup.
 #include "extract/clean.h"
 
+#include <string>
 #include <string_view>
+
+#include "extract/measure.h"
 
 namespace qilvo::extract {
 namespace {
 
-// Words in a class or id that name what is not the article. A word matches
-// a name's part ("comment-list" -> "comment", "list") that starts with it.
-constexpr std::string_view kNegativeWords[] = {
+// Words in a class or id that name what is never the article. A word
+// matches a part of the name ("comment-list" -> "comment", "list") that
+// starts with it.
+constexpr std::string_view kStrongWords[] = {
     "comment", "share", "sharing", "social", "related", "recommend", "sidebar", "footer", "breadcrumb",
-    "newsletter", "subscribe", "advert", "sponsor", "promo", "cookie", "popup", "modal", "navbar",
-    "navigation", "menu", "masthead", "disqus", "reply", "replies", "pagination", "pager", "toolbar",
-    "widget", "banner", "outbrain", "taboola", "signup", "login", "copyright",
+    "newsletter", "subscribe", "cookie", "popup", "modal", "navbar", "navigation", "menu", "disqus", "reply",
+    "replies", "pagination", "pager", "outbrain", "taboola",
 };
-// Parts that are negative only as whole parts: short words that start many
-// innocent ones ("ad" in "address", "nav" in "navy").
-constexpr std::string_view kNegativeParts[] = {"ad", "ads", "nav", "tags", "tag", "author", "bio", "byline",
-                                                "meta", "more", "print", "rss", "share", "top"};
+// Words that name what is usually not the article, and parts that do so
+// only whole (short words that start innocent ones: "ad" and "address").
+// They cut only small blocks: pages name wide columns "non-ad-column" too.
+constexpr std::string_view kWeakWords[] = {"advert", "sponsor", "promo", "widget", "banner", "toolbar", "masthead",
+                                            "signup", "login", "copyright", "caption", "gallery",
+                                            "slideshow", "carousel", "photo"};
+constexpr std::string_view kWeakParts[] = {"ad", "ads", "nav", "tags", "tag", "author", "bio", "byline",
+                                            "meta", "more", "print", "rss", "top"};
+// The visible bytes below which a block with a weak name is cut: about 150
+// English words, less than any article but more than an advert's words.
+constexpr std::uint32_t kWeakCutBytes = 800;
 // Words that keep a block whatever else its name says: it calls itself the
 // article ("article-body", "post-content" beside "share").
 constexpr std::string_view kPositiveWords[] = {"article", "content", "body", "story", "main", "entry", "text",
                                                 "post", "news"};
 
+enum class Verdict { kNone, kWeak, kStrong, kPositive };
+
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// -1 negative, 1 positive, 0 neither, for the words of class and id.
-int NameVerdict(std::string_view names) {
-  bool negative = false;
+// What the words of class and id say.
+Verdict NameVerdict(std::string_view names) {
+  Verdict verdict = Verdict::kNone;
   std::string part;
-  auto judge = [&](const std::string& p) -> int {
-    if (p.empty()) return 0;
+  auto judge = [](const std::string& p) {
+    if (p.empty()) return Verdict::kNone;
     for (std::string_view w : kPositiveWords) {
-      if (p.starts_with(w)) return 1;
+      if (p.starts_with(w)) return Verdict::kPositive;
     }
-    for (std::string_view w : kNegativeWords) {
-      if (p.starts_with(w)) return -1;
+    for (std::string_view w : kStrongWords) {
+      if (p.starts_with(w)) return Verdict::kStrong;
     }
-    for (std::string_view w : kNegativeParts) {
-      if (p == w) return -1;
+    for (std::string_view w : kWeakWords) {
+      if (p.starts_with(w)) return Verdict::kWeak;
     }
-    return 0;
+    for (std::string_view w : kWeakParts) {
+      if (p == w) return Verdict::kWeak;
+    }
+    return Verdict::kNone;
   };
   for (std::size_t i = 0; i <= names.size(); ++i) {
     const char c = i < names.size() ? Lower(names[i]) : ' ';
@@ -49,12 +64,12 @@ int NameVerdict(std::string_view names) {
       part.push_back(c);
       continue;
     }
-    const int v = judge(part);
+    const Verdict v = judge(part);
     part.clear();
-    if (v > 0) return 1;
-    if (v < 0) negative = true;
+    if (v == Verdict::kPositive) return v;
+    if (v == Verdict::kStrong || (v == Verdict::kWeak && verdict == Verdict::kNone)) verdict = v;
   }
-  return negative ? -1 : 0;
+  return verdict;
 }
 
 bool Hidden(const Tree& tree, int i) {
@@ -73,7 +88,8 @@ bool PrunedByTag(Tag tag) {
   switch (tag) {
     case Tag::kHead: case Tag::kScript: case Tag::kStyle: case Tag::kNoscript: case Tag::kTemplate:
     case Tag::kSvg: case Tag::kMath: case Tag::kIframe: case Tag::kNav: case Tag::kAside: case Tag::kFooter:
-    case Tag::kControl: case Tag::kTitle: case Tag::kMeta: case Tag::kLink:
+    case Tag::kControl: case Tag::kTitle: case Tag::kMeta: case Tag::kLink: case Tag::kFigure:
+    case Tag::kFigcaption:
       return true;
     default: return false;
   }
@@ -87,6 +103,17 @@ bool NeverPrunedByName(Tag tag) {
 
 std::vector<std::uint8_t> Prune(const Tree& tree) {
   const int n = static_cast<int>(tree.nodes.size());
+  // Each subtree's visible bytes: children follow their parents, so one
+  // backward pass adds them up.
+  std::vector<std::uint32_t> bytes(n, 0);
+  for (int i = n - 1; i >= 0; --i) {
+    if (tree.nodes[i].tag == Tag::kText) {
+      TextMeasure m;
+      Measure(tree.Text(i), &m);
+      bytes[i] = m.bytes;
+    }
+    if (tree.nodes[i].parent >= 0) bytes[tree.nodes[i].parent] += bytes[i];
+  }
   std::vector<std::uint8_t> pruned(n, 0);
   for (int i = 0; i < n; ++i) {
     const Node& node = tree.nodes[i];
@@ -100,7 +127,8 @@ std::vector<std::uint8_t> Prune(const Tree& tree) {
       std::string names(tree.Attribute(i, AttrKey::kClass));
       names.push_back(' ');
       names.append(tree.Attribute(i, AttrKey::kId));
-      cut = NameVerdict(names) < 0;
+      const Verdict verdict = NameVerdict(names);
+      cut = verdict == Verdict::kStrong || (verdict == Verdict::kWeak && bytes[i] < kWeakCutBytes);
       const std::string_view role = tree.Attribute(i, AttrKey::kRole);
       if (role == "navigation" || role == "complementary" || role == "contentinfo" || role == "banner" ||
           role == "menu" || role == "dialog") {

@@ -1,6 +1,6 @@
 // extract/clean.h: the parts of a page that are never the article, known by
 // their markup alone: scripts and styles, forms' controls, navigation,
-// asides and footers, hidden elements, and blocks whose class or id names
+// asides and footers, figures with their captions, hidden elements, and blocks whose class or id names
 // what they hold (comments, share bars, related links, menus...).
 #ifndef QILVO_EXTRACT_CLEAN_H_
 #define QILVO_EXTRACT_CLEAN_H_

@@ -13,21 +13,24 @@ namespace qilvo::extract {
 namespace {
 
 // How many of the page's first bytes are looked at for binary data: a web
-// page's markup starts within them, a file of another kind shows its bytes.
+// page's markup starts within them, and a file of another kind shows a NUL
+// byte there. (Other control bytes turn up in real pages, in comments.)
 constexpr std::size_t kBinarySniffBytes = 4096;
+// The openings of the binary files most often taken for pages: PDF, PNG,
+// GIF, JPEG, ZIP (and office files), gzip.
+constexpr std::string_view kBinaryOpenings[] = {"%PDF-", "\x89PNG", "GIF8", "\xFF\xD8\xFF", "PK\x03\x04",
+                                                 "\x1F\x8B"};
 // The share of CJK ideographs among the article's visible bytes (three
 // each) from which its language is Chinese when the page does not say.
 constexpr double kChineseShare = 0.3;
 
-// The first byte that no text file holds (the HTML standard's "binary data
-// byte"), or npos.
+// The offset of the first NUL byte, or 0 for a binary file's opening, or
+// npos for text.
 std::size_t BinaryByte(std::string_view page) {
-  const std::string_view head = page.substr(0, kBinarySniffBytes);
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(head[i]);
-    if (c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1A) || (c >= 0x1C && c <= 0x1F)) return i;
+  for (std::string_view opening : kBinaryOpenings) {
+    if (page.starts_with(opening)) return 0;
   }
-  return std::string_view::npos;
+  return page.substr(0, kBinarySniffBytes).find('\0');
 }
 
 }  // namespace

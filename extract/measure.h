@@ -14,7 +14,7 @@ namespace qilvo::extract {
 
 struct TextMeasure {
   std::uint32_t bytes = 0;  // visible bytes
-  std::uint32_t marks = 0;  // sentence and clause marks: ". , ; ! ?" before a space, "。，；！？、："
+  std::uint32_t marks = 0;  // sentence and clause marks: ". , ; ! ?" before a space, "。，；！？、：…"
   std::uint32_t cjk = 0;    // CJK ideographs
 };
 
@@ -41,6 +41,8 @@ inline void Measure(std::string_view s, TextMeasure* m) {
         continue;
       }
       if (d == 0x82 || d == 0x81) ++m->marks;  // 。、
+    } else if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && p[i + 2] == 0xA6) {
+      ++m->marks;  // …
     } else if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBC) {
       const unsigned char d = p[i + 2];
       if (d == 0x8C || d == 0x9B || d == 0x81 || d == 0x9F || d == 0x9A) ++m->marks;  // ，；！？：

@@ -23,6 +23,11 @@ constexpr double kLinkWeight = 1.0;
 // The share of the best element's score a self-declared article element
 // (itemprop=articleBody, <article>, <main>) must reach to be taken instead.
 constexpr double kHintShare = 0.6;
+// How much of a child element's negative score its parent takes on: a
+// link list nested beside the paragraphs (related news in the article's
+// table cell) costs the cell less than the list's own size, so the cell still
+// wins over the paragraphs one by one; its lines are dropped later.
+constexpr double kNegativeCarry = 0.5;
 // The least score an element needs to hold an article: about two sentences.
 constexpr double kMinArticleScore = 200;
 
@@ -89,7 +94,9 @@ int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned) {
     if (!pruned[i] && block_of[i] == i) score[i] = BlockScore(blocks[i]);
   }
   for (int i = n - 1; i > 0; --i) {
-    if (!pruned[i] && tree.nodes[i].parent >= 0) score[tree.nodes[i].parent] += score[i];
+    if (!pruned[i] && tree.nodes[i].parent >= 0) {
+      score[tree.nodes[i].parent] += score[i] > 0 || block_of[i] == block_of[tree.nodes[i].parent] ? score[i] : kNegativeCarry * score[i];
+    }
   }
   int best = -1;
   for (int i = 0; i < n; ++i) {

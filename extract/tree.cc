@@ -69,7 +69,7 @@ Tag TagOf(myhtml_tag_id_t id) {
     case MyHTML_TAG_PRE: case MyHTML_TAG_XMP: case MyHTML_TAG_LISTING: case MyHTML_TAG_PLAINTEXT:
       return Tag::kPre;
     case MyHTML_TAG_FIGURE: return Tag::kFigure;
-    case MyHTML_TAG_FIGCAPTION: case MyHTML_TAG_CAPTION: return Tag::kFigcaption;
+    case MyHTML_TAG_FIGCAPTION: return Tag::kFigcaption;
     case MyHTML_TAG_IMG: case MyHTML_TAG_IMAGE: return Tag::kImg;
     case MyHTML_TAG_TIME: return Tag::kTime;
     case MyHTML_TAG_HR: return Tag::kHr;
