@@ -31,6 +31,7 @@ constexpr std::string_view kTitleSeparators[] = {
     "\xEF\xBD\x9C",  // ｜
     "\xEF\xBC\x8D",  // －
     "\xE2\x80\x94\xE2\x80\x94", "|",
+    "-",  // only beside a Chinese character: "标题-网站"; an English hyphen joins words
 };
 
 constexpr std::string_view kDateMetaNames[] = {
@@ -190,10 +191,17 @@ std::string PrintedDate(const Tree& tree, const std::vector<std::uint8_t>& prune
 
 std::string StripTitleSuffix(std::string_view title, std::string* site) {
   std::string t = CollapseSpace(title);
+  if (site) site->clear();
   while (true) {
     std::size_t best = std::string::npos, width = 0;
     for (std::string_view sep : kTitleSeparators) {
-      const std::size_t at = t.rfind(sep);
+      std::size_t at = t.rfind(sep);
+      if (sep == "-") {
+        while (at != std::string::npos && at > 0 && static_cast<unsigned char>(t[at - 1]) < 0x80 &&
+               (at + 1 >= t.size() || static_cast<unsigned char>(t[at + 1]) < 0x80)) {
+          at = t.rfind(sep, at - 1);
+        }
+      }
       if (at != std::string::npos && at > 0 && (best == std::string::npos || at > best)) {
         best = at;
         width = sep.size();
@@ -204,7 +212,7 @@ std::string StripTitleSuffix(std::string_view title, std::string* site) {
     Measure(std::string_view(t).substr(0, best), &head);
     Measure(std::string_view(t).substr(best + width), &tail);
     if (tail.bytes == 0 || tail.bytes > kSuffixShare * head.bytes) break;
-    if (site) *site = CollapseSpace(std::string_view(t).substr(best + width));
+    if (site && site->empty()) *site = CollapseSpace(std::string_view(t).substr(best + width));
     t = CollapseSpace(std::string_view(t).substr(0, best));
   }
   return t;
