@@ -12,6 +12,9 @@ constexpr double kMaxLineLinkDensity = 0.5;
 // Visible bytes from which a line at the article's edge is kept though it does
 // not end as a sentence: about ten English words or a dozen Chinese characters.
 constexpr std::uint32_t kEdgeLineBytes = 60;
+// The most such lines dropped at either edge: a dateline, a byline, a share
+// bar and a caption; more in a row make a list of the article's own.
+constexpr std::size_t kMaxEdgeLines = 4;
 
 struct Line {
   std::string text;
@@ -116,16 +119,21 @@ std::vector<std::string> ArticleParagraphs(const Tree& tree, const std::vector<s
     else if (!title.empty() && l.text == title) keep[i] = false;
     else if (l.heading && i == 0) keep[i] = false;
   }
-  // Boilerplate at the edges: trimmed from each end until an article line.
+  // Boilerplate at the edges: a short run of such lines before the first
+  // article line and after the last. A longer run is a list that belongs
+  // to the article (a table of results, the steps of a recipe).
+  std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!keep[i]) continue;
-    if (!EdgeBoilerplate(lines[i])) break;
-    keep[i] = false;
+    if (keep[i]) kept.push_back(i);
   }
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    if (!keep[i]) continue;
-    if (!EdgeBoilerplate(lines[i])) break;
-    keep[i] = false;
+  std::size_t head = 0, tail = 0;
+  while (head < kept.size() && EdgeBoilerplate(lines[kept[head]])) ++head;
+  while (tail < kept.size() - head && EdgeBoilerplate(lines[kept[kept.size() - 1 - tail]])) ++tail;
+  if (head <= kMaxEdgeLines) {
+    for (std::size_t k = 0; k < head; ++k) keep[kept[k]] = false;
+  }
+  if (tail <= kMaxEdgeLines) {
+    for (std::size_t k = 0; k < tail; ++k) keep[kept[kept.size() - 1 - k]] = false;
   }
   std::vector<std::string> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
