@@ -56,8 +56,8 @@ Outcome Extract(std::string_view page, std::string_view charset, std::string_vie
     case ParseFailure::kInternal: return {Failure::kInternal, 0};
   }
   utf8.reset();
-  const std::vector<std::uint8_t> pruned = Prune(tree);
-  const int root = FindArticleRoot(tree, pruned);
+  std::vector<std::uint8_t> pruned = Prune(tree);
+  const int root = FindArticleRoot(tree, &pruned);
   Metadata meta = ReadMetadata(tree, pruned, root, url);
   out->title = std::move(meta.title);
   out->byline = std::move(meta.byline);

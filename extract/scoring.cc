@@ -1,6 +1,8 @@
 // extract/scoring.cc: the article's element by text density.
 #include "extract/scoring.h"
 
+#include <algorithm>
+
 #include "extract/measure.h"
 
 namespace qilvo::extract {
@@ -28,6 +30,9 @@ constexpr double kHintShare = 0.6;
 // table cell) costs the cell less than the list's own size, so the cell still
 // wins over the paragraphs one by one; its lines are dropped later.
 constexpr double kNegativeCarry = 0.5;
+// The share of the article element's article-like text below which a part
+// of it that is mostly links is cut.
+constexpr double kCleanShare = 0.2;
 // The least score an element needs to hold an article: about two sentences.
 constexpr double kMinArticleScore = 200;
 
@@ -64,7 +69,8 @@ bool IsBlock(Tag tag) {
   }
 }
 
-int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned) {
+int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut) {
+  const std::vector<std::uint8_t>& pruned = *cut;
   const int n = static_cast<int>(tree.nodes.size());
   std::vector<int> block_of(n, -1);
   std::vector<std::uint8_t> in_link(n, 0);
@@ -89,11 +95,22 @@ int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned) {
   }
   // Sum each block's score into every element around it: children come
   // after their parents, so one backward pass adds each subtree up.
-  std::vector<double> score(n, 0.0);
+  std::vector<double> score(n, 0.0), good(n, 0.0), text(n, 0.0), links(n, 0.0);
   for (int i = 0; i < n; ++i) {
-    if (!pruned[i] && block_of[i] == i) score[i] = BlockScore(blocks[i]);
+    if (!pruned[i] && block_of[i] == i) {
+      score[i] = BlockScore(blocks[i]);
+      text[i] = blocks[i].all.bytes;
+      links[i] = blocks[i].link_bytes;
+    }
+    good[i] = std::max(0.0, score[i]);
   }
   for (int i = n - 1; i > 0; --i) {
+    if (!pruned[i] && tree.nodes[i].parent >= 0) {
+      const int parent = tree.nodes[i].parent;
+      good[parent] += good[i];
+      text[parent] += text[i];
+      links[parent] += links[i];
+    }
     if (!pruned[i] && tree.nodes[i].parent >= 0) {
       score[tree.nodes[i].parent] += score[i] > 0 || block_of[i] == block_of[tree.nodes[i].parent] ? score[i] : kNegativeCarry * score[i];
     }
@@ -112,7 +129,24 @@ int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned) {
     if (rank == 0 || score[i] < kHintShare * score[best]) continue;
     if (hint < 0 || rank > HintRank(tree, hint) || (rank == HintRank(tree, hint) && score[i] > score[hint])) hint = i;
   }
-  return hint >= 0 ? hint : best;
+  const int root = hint >= 0 ? hint : best;
+  // Inside the article's element, what is mostly links and holds little of
+  // its text is cut: the link tables and teaser lists nested beside the
+  // paragraphs, which the element took on at a discount.
+  for (int i = root + 1; i < tree.nodes[root].end; ++i) {
+    if (pruned[i]) {
+      i = tree.nodes[i].end - 1;
+      continue;
+    }
+    if (tree.nodes[i].tag == Tag::kText || links[i] <= kMaxLinkDensity * text[i] ||
+        good[i] >= kCleanShare * good[root]) {
+      continue;
+    }
+    (*cut)[i] = 1;
+    for (int k = i + 1; k < tree.nodes[i].end; ++k) (*cut)[k] = 1;
+    i = tree.nodes[i].end - 1;
+  }
+  return root;
 }
 
 }  // namespace qilvo::extract

@@ -21,8 +21,10 @@
 namespace qilvo::extract {
 
 // The article's element, or -1 when no block of the page reads as article
-// text.
-int FindArticleRoot(const Tree& tree, const std::vector<std::uint8_t>& pruned);
+// text. `cut` holds a flag per node, 1 for what pruning cut; the parts of
+// the article's element that count against it (a nested table of links)
+// are flagged too.
+int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut);
 
 // Whether `tag` starts a new line of text (a block) rather than continuing one.
 bool IsBlock(Tag tag);
