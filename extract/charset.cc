@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kPrescanFirstBytes = 1024;
 // How much ICU's detector reads: it settles within a few thousand
 // characters, and reading a whole large page would only cost time.
-constexpr std::size_t kDetectorBytes = 64 * 1024;
+constexpr std::size_t kDetectorBytes = 16 * 1024;
 // The detector's confidence (0 to 100) below which its guess is not taken.
 // Short or mostly-ASCII text of another encoding scores under it.
 constexpr int32_t kDetectorMinConfidence = 10;

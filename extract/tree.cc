@@ -14,8 +14,9 @@ namespace {
 
 // The page goes to the parser in pieces of this size, and the nesting is
 // checked after each: an element takes at least three bytes ("<a>"), so the
-// stack never grows past kMaxDepth by more than a third of a piece.
-constexpr std::size_t kParseChunkBytes = 1024;
+// stack never grows past kMaxDepth by more than a third of a piece. Smaller
+// pieces cost the parser time of its own on every page.
+constexpr std::size_t kParseChunkBytes = 4096;
 
 Tag TagOf(myhtml_tag_id_t id) {
   switch (id) {
@@ -160,10 +161,15 @@ bool Tree::HasAttribute(int i, AttrKey key) const {
 }
 
 ParseFailure ParseHtml(std::string_view utf8, Tree* tree) {
-  std::unique_ptr<myhtml_t, MyhtmlDeleter> parser(myhtml_create());
-  if (!parser || myhtml_init(parser.get(), MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) != MyHTML_STATUS_OK) {
-    return ParseFailure::kInternal;
-  }
+  // One parser per thread, made at its first page: it holds no page's state
+  // (each page has a tree of its own), and making one costs as much as a
+  // small page's parse.
+  thread_local std::unique_ptr<myhtml_t, MyhtmlDeleter> parser = [] {
+    std::unique_ptr<myhtml_t, MyhtmlDeleter> p(myhtml_create());
+    if (p && myhtml_init(p.get(), MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) != MyHTML_STATUS_OK) p.reset();
+    return p;
+  }();
+  if (!parser) return ParseFailure::kInternal;
   std::unique_ptr<myhtml_tree_t, MyhtmlDeleter> document(myhtml_tree_create());
   if (!document || myhtml_tree_init(document.get(), parser.get()) != MyHTML_STATUS_OK) return ParseFailure::kInternal;
   myhtml_encoding_set(document.get(), MyENCODING_UTF_8);
