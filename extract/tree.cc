@@ -142,6 +142,22 @@ void AddNode(myhtml_tree_node_t* n, Tag tag, std::int32_t parent, Tree* tree) {
   tree->nodes.push_back(node);
 }
 
+// Whether the element's content is kept out of the tree: scripts (but for
+// JSON-LD, which holds the article's metadata), styles and drawings say
+// nothing of the article, and on some pages they are most of its bytes.
+bool Opaque(const Tree& tree, Tag tag) {
+  if (tag == Tag::kStyle || tag == Tag::kSvg || tag == Tag::kMath) return true;
+  if (tag != Tag::kScript) return false;
+  const std::string_view type = tree.Attribute(static_cast<int>(tree.nodes.size()) - 1, AttrKey::kType);
+  constexpr std::string_view kJsonLd = "application/ld+json";
+  if (type.size() != kJsonLd.size()) return true;
+  for (std::size_t k = 0; k < type.size(); ++k) {
+    const char c = type[k] >= 'A' && type[k] <= 'Z' ? static_cast<char>(type[k] - 'A' + 'a') : type[k];
+    if (c != kJsonLd[k]) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view Tree::Attribute(int i, AttrKey key) const {
@@ -206,7 +222,7 @@ ParseFailure ParseHtml(std::string_view utf8, Tree* tree) {
         tag = Tag::kInline;
       }
       AddNode(n, tag, open.empty() ? -1 : open.back(), tree);
-      if (tag != Tag::kText) child = myhtml_node_child(n);
+      if (tag != Tag::kText && !Opaque(*tree, tag)) child = myhtml_node_child(n);
     }
     if (child) {
       open.push_back(static_cast<std::int32_t>(tree->nodes.size() - 1));

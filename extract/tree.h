@@ -4,7 +4,8 @@
 // Node i's subtree is the nodes [i, end): every pass over the tree is a loop
 // over indices, and a subtree is skipped by jumping to its end. No pass
 // recurses, so a page's depth costs no stack. The parser's own tree is freed
-// before ParseHtml returns. No state; any thread.
+// before ParseHtml returns. The content of scripts (but JSON-LD), styles,
+// SVG and MathML is left out. No state; any thread.
 #ifndef QILVO_EXTRACT_TREE_H_
 #define QILVO_EXTRACT_TREE_H_
 
