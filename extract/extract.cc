@@ -57,8 +57,9 @@ Outcome Extract(std::string_view page, std::string_view charset, std::string_vie
   }
   utf8.reset();
   std::vector<std::uint8_t> pruned = Prune(tree);
-  const int root = FindArticleRoot(tree, &pruned);
-  Metadata meta = ReadMetadata(tree, pruned, root, url);
+  Metadata meta = ReadMetadata(tree, pruned, url);
+  const int root = FindArticleRoot(tree, &pruned, meta.json_ld_body);
+  if (meta.published.empty()) meta.published = PrintedDate(tree, pruned, root);
   out->title = std::move(meta.title);
   out->byline = std::move(meta.byline);
   out->published = std::move(meta.published);

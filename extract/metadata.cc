@@ -156,37 +156,6 @@ std::string ResolveUrl(std::string_view href, std::string_view base) {
   return std::string(base.substr(0, last_slash + 1)) + std::string(href);
 }
 
-// The date printed beside the article: in its first bytes, else in the
-// runs of text just before it, nearest first.
-std::string PrintedDate(const Tree& tree, const std::vector<std::uint8_t>& pruned, int root) {
-  if (root < 0) return {};
-  std::deque<int> before;
-  for (int i = 0; i < root; ++i) {
-    const Tag tag = tree.nodes[i].tag;
-    if (tag == Tag::kHead || tag == Tag::kScript || tag == Tag::kStyle || tag == Tag::kTemplate) {
-      i = tree.nodes[i].end - 1;
-      continue;
-    }
-    if (tag != Tag::kText) continue;
-    if (tree.Text(i).find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
-    before.push_back(i);
-    if (before.size() > kDateRunsBefore) before.pop_front();
-  }
-  std::string start;
-  for (int i = root; i < tree.nodes[root].end && start.size() < kDateInArticleBytes; ++i) {
-    if (pruned[i] && i != root) {
-      i = tree.nodes[i].end - 1;
-      continue;
-    }
-    if (tree.nodes[i].tag == Tag::kText) start.append(tree.Text(i)).push_back(' ');
-  }
-  if (std::optional<std::string> d = FindDate(start.substr(0, kDateInArticleBytes))) return *d;
-  for (auto it = before.rbegin(); it != before.rend(); ++it) {
-    if (std::optional<std::string> d = FindDate(tree.Text(*it))) return *d;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string StripTitleSuffix(std::string_view title, std::string* site) {
@@ -218,7 +187,38 @@ std::string StripTitleSuffix(std::string_view title, std::string* site) {
   return t;
 }
 
-Metadata ReadMetadata(const Tree& tree, const std::vector<std::uint8_t>& pruned, int root, std::string_view url) {
+// The date printed beside the article: in its first bytes, else in the
+// runs of text just before it, nearest first.
+std::string PrintedDate(const Tree& tree, const std::vector<std::uint8_t>& pruned, int root) {
+  if (root < 0) return {};
+  std::deque<int> before;
+  for (int i = 0; i < root; ++i) {
+    const Tag tag = tree.nodes[i].tag;
+    if (tag == Tag::kHead || tag == Tag::kScript || tag == Tag::kStyle || tag == Tag::kTemplate) {
+      i = tree.nodes[i].end - 1;
+      continue;
+    }
+    if (tag != Tag::kText) continue;
+    if (tree.Text(i).find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+    before.push_back(i);
+    if (before.size() > kDateRunsBefore) before.pop_front();
+  }
+  std::string start;
+  for (int i = root; i < tree.nodes[root].end && start.size() < kDateInArticleBytes; ++i) {
+    if (pruned[i] && i != root) {
+      i = tree.nodes[i].end - 1;
+      continue;
+    }
+    if (tree.nodes[i].tag == Tag::kText) start.append(tree.Text(i)).push_back(' ');
+  }
+  if (std::optional<std::string> d = FindDate(start.substr(0, kDateInArticleBytes))) return *d;
+  for (auto it = before.rbegin(); it != before.rend(); ++it) {
+    if (std::optional<std::string> d = FindDate(tree.Text(*it))) return *d;
+  }
+  return {};
+}
+
+Metadata ReadMetadata(const Tree& tree, const std::vector<std::uint8_t>& pruned, std::string_view url) {
   Metadata m;
   std::string og_title, plain_title, h1, og_site, og_url, canonical, meta_author, meta_date, time_date, byline_text,
       og_locale, meta_lang;
@@ -321,7 +321,6 @@ Metadata ReadMetadata(const Tree& tree, const std::vector<std::uint8_t>& pruned,
   if (!meta_date.empty()) m.published = meta_date;
   else if (std::optional<std::string> d = FindDate(ld.date)) m.published = *d;
   else if (!time_date.empty()) m.published = time_date;
-  else m.published = PrintedDate(tree, pruned, root);
   m.site_name = !og_site.empty() ? og_site : !ld.publisher.empty() ? CollapseSpace(ld.publisher) : suffix_site;
   m.url = !canonical.empty() ? ResolveUrl(canonical, url) : !og_url.empty() ? ResolveUrl(og_url, url) : std::string(url);
   if (m.lang.empty()) m.lang = meta_lang;

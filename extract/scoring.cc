@@ -33,6 +33,11 @@ constexpr double kNegativeCarry = 0.5;
 // The share of the article element's article-like text below which a part
 // of it that is mostly links is cut.
 constexpr double kCleanShare = 0.2;
+// The shortest JSON-LD articleBody taken as a hint: less is a teaser.
+constexpr std::size_t kJsonLdMinBytes = 200;
+// The bytes of a paragraph's start looked for on the page: enough to be
+// found once, few enough to sit in one text node before any link.
+constexpr std::size_t kJsonLdProbeBytes = 24;
 // The least score an element needs to hold an article: about two sentences.
 constexpr double kMinArticleScore = 200;
 
@@ -69,7 +74,48 @@ bool IsBlock(Tag tag) {
   }
 }
 
-int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut) {
+namespace {
+
+// The element that holds the text nodes where the JSON-LD articleBody's
+// first and last paragraphs start, or -1.
+int JsonLdElement(const Tree& tree, const std::vector<std::uint8_t>& pruned, std::string_view body) {
+  if (body.size() < kJsonLdMinBytes) return -1;
+  std::vector<std::string> paragraphs;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    std::string p = CollapseSpace(body.substr(start, end - start));
+    if (p.size() >= kJsonLdProbeBytes) paragraphs.push_back(std::move(p));
+    start = end + 1;
+  }
+  if (paragraphs.empty()) return -1;
+  // The probe: a paragraph's first bytes, cut back to a character's start.
+  auto probe = [](const std::string& p) {
+    std::size_t n = kJsonLdProbeBytes;
+    while (n > 0 && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) --n;
+    return p.substr(0, n);
+  };
+  const std::string first = probe(paragraphs.front()), last = probe(paragraphs.back());
+  const int n = static_cast<int>(tree.nodes.size());
+  int from = -1, to = -1;
+  for (int i = 0; i < n; ++i) {
+    if (pruned[i] || tree.nodes[i].tag != Tag::kText) continue;
+    const std::string_view text = tree.Text(i);
+    if (text.size() < first.size() && text.size() < last.size()) continue;
+    const std::string collapsed = CollapseSpace(text);
+    if (from < 0 && collapsed.find(first) != std::string::npos) from = i;
+    if (from >= 0 && collapsed.find(last) != std::string::npos) to = i;
+  }
+  if (from < 0 || to < 0) return -1;
+  int element = tree.nodes[from].parent;
+  while (element >= 0 && tree.nodes[element].end <= to) element = tree.nodes[element].parent;
+  return element;
+}
+
+}  // namespace
+
+int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut, std::string_view json_ld_body) {
   const std::vector<std::uint8_t>& pruned = *cut;
   const int n = static_cast<int>(tree.nodes.size());
   std::vector<int> block_of(n, -1);
@@ -122,14 +168,22 @@ int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut) {
     if (best < 0 || score[i] >= score[best]) best = i;
   }
   if (best < 0 || score[best] < kMinArticleScore) return -1;
+  // The JSON-LD body's element overrules the text unless it holds the
+  // text's choice: then that is the closer fit (the JSON-LD body's last
+  // paragraph may stand in a caption or a note after the article).
+  int json_ld = JsonLdElement(tree, pruned, json_ld_body);
+  const auto holds = [&](int outer, int inner) { return outer <= inner && inner < tree.nodes[outer].end; };
+  if (json_ld >= 0 && (score[json_ld] < kMinArticleScore || holds(json_ld, best))) {
+    json_ld = -1;
+  }
   int hint = -1;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; json_ld < 0 && i < n; ++i) {
     if (pruned[i] || tree.nodes[i].tag == Tag::kText) continue;
     const int rank = HintRank(tree, i);
     if (rank == 0 || score[i] < kHintShare * score[best]) continue;
     if (hint < 0 || rank > HintRank(tree, hint) || (rank == HintRank(tree, hint) && score[i] > score[hint])) hint = i;
   }
-  const int root = hint >= 0 ? hint : best;
+  const int root = json_ld >= 0 ? json_ld : hint >= 0 ? hint : best;
   // Inside the article's element, what is mostly links and holds little of
   // its text is cut: the link tables and teaser lists nested beside the
   // paragraphs, which the element took on at a discount.

@@ -14,6 +14,7 @@
 #define QILVO_EXTRACT_SCORING_H_
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "extract/tree.h"
@@ -23,8 +24,10 @@ namespace qilvo::extract {
 // The article's element, or -1 when no block of the page reads as article
 // text. `cut` holds a flag per node, 1 for what pruning cut; the parts of
 // the article's element that count against it (a nested table of links)
-// are flagged too.
-int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut);
+// are flagged too. `json_ld_body` is the articleBody the page's JSON-LD
+// gives, may be empty: the element that holds its first and last
+// paragraphs is taken when it reads as article text.
+int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut, std::string_view json_ld_body);
 
 // Whether `tag` starts a new line of text (a block) rather than continuing one.
 bool IsBlock(Tag tag);

@@ -102,6 +102,20 @@ TEST(ExtractTest, TakesTheArticleAndLeavesTheRest) {
   }
 }
 
+// The article the page's JSON-LD gives is taken without the story beside
+// it, which the text alone takes in too.
+TEST(ExtractTest, JsonLdBodyOverrulesTheLongerStory) {
+  extract::Page out;
+  ASSERT_EQ(Extract(Page("jsonld_hint.html"), "", "", &out).failure, Failure::kNone);
+  EXPECT_TRUE(out.text.starts_with(kEnFirst)) << out.text;
+  EXPECT_TRUE(out.text.ends_with("savings elsewhere in the budget.")) << out.text;
+  // Without it, both stories read as article text: the hint is what decides.
+  std::string page = Page("jsonld_hint.html");
+  page.replace(page.find("application/ld+json"), 19, "application/x-other");
+  ASSERT_EQ(Extract(page, "", "", &out).failure, Failure::kNone);
+  EXPECT_NE(out.text.find("A second story"), std::string::npos) << out.text;
+}
+
 TEST(ExtractTest, ReadsTheMetadata) {
   struct Case {
     const char* page;
