@@ -189,6 +189,18 @@ ParseFailure ParseHtml(std::string_view utf8, Tree* tree) {
   std::unique_ptr<myhtml_tree_t, MyhtmlDeleter> document(myhtml_tree_create());
   if (!document || myhtml_tree_init(document.get(), parser.get()) != MyHTML_STATUS_OK) return ParseFailure::kInternal;
   myhtml_encoding_set(document.get(), MyENCODING_UTF_8);
+  // A NUL byte reaches the parser only from a page that holds one as a
+  // character (UTF-16 with its mark): myhtml breaks the UTF-8 around it, so
+  // it goes in as U+FFFD, which is what the tokenizer makes of it anyway.
+  std::string without_nul;
+  if (utf8.find('\0') != std::string_view::npos) {
+    without_nul.reserve(utf8.size() + 64);
+    for (char c : utf8) {
+      if (c == '\0') without_nul.append("\xEF\xBF\xBD");
+      else without_nul.push_back(c);
+    }
+    utf8 = without_nul;
+  }
   for (std::size_t pos = 0; pos < utf8.size(); pos += kParseChunkBytes) {
     const std::size_t n = std::min(kParseChunkBytes, utf8.size() - pos);
     myhtml_parse_chunk(document.get(), utf8.data() + pos, n);

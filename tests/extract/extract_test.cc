@@ -168,6 +168,29 @@ TEST(ExtractTest, RefusesWhatIsNoArticlePage) {
   }
 }
 
+// NUL characters (UTF-16 allows them past the binary check) must not break
+// the parser's UTF-8: found by the fuzzer.
+TEST(ExtractTest, NulCharactersComeOutAsReplacements) {
+  std::string utf8 = "<p>";
+  utf8 += kEnFirst;
+  utf8 += std::string(3, '\0') + "\xEF\x9C\x80" + std::string(3, '\0');
+  utf8 += " and again later, members agreed after a long debate that ran late into the night, and the libraries ";
+  utf8 += "will hire more staff for the evenings. Readers who spoke to the council welcomed the plan.</p>";
+  std::string page = "\xFF\xFE";  // UTF-16 LE, each character of the text above being ASCII or U+F700
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8.compare(i, 3, "\xEF\x9C\x80") == 0) {
+      page += std::string("\x00\xF7", 2);
+      i += 2;
+    } else {
+      page += utf8[i];
+      page += '\0';
+    }
+  }
+  extract::Page out;
+  ASSERT_EQ(Extract(page, "", "", &out).failure, Failure::kNone);
+  EXPECT_NE(out.text.find("\xEF\xBF\xBD\xEF\x9C\x80\xEF\xBF\xBD"), std::string::npos) << out.text;
+}
+
 TEST(ExtractTest, DeepPagesWithinTheCapAreRead) {
   std::string page = "<html><body>";
   for (int i = 0; i < 300; ++i) page += "<div>";
