@@ -14,9 +14,9 @@ namespace {
 // How far the prescan looks first, as browsers do; when that finds nothing,
 // the rest of the page is scanned too (a meta after a long script block).
 constexpr std::size_t kPrescanFirstBytes = 1024;
-// How much ICU's detector reads: it settles within a few thousand
-// characters, and reading a whole large page would only cost time.
-constexpr std::size_t kDetectorBytes = 16 * 1024;
+// How many bytes ICU's detector is given: it settles within a few thousand
+// characters, and more would only cost time (it reads slowly).
+constexpr std::size_t kDetectorBytes = 4096;
 // The detector's confidence (0 to 100) below which its guess is not taken.
 // Short or mostly-ASCII text of another encoding scores under it.
 constexpr int32_t kDetectorMinConfidence = 10;
@@ -259,8 +259,18 @@ std::optional<std::string> Detect(std::string_view page) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), &ucsdet_close);
   if (U_FAILURE(status)) return std::nullopt;
-  ucsdet_enableInputFilter(detector.get(), true);  // tags are ASCII and say nothing
-  const std::string_view sample = page.substr(0, kDetectorBytes);
+  // The detector weighs the bytes of characters outside ASCII: it is given
+  // those, each with the byte after it (a GBK or Shift_JIS character's
+  // second byte may be ASCII), and a space for each run of other ASCII.
+  std::string sample;
+  for (std::size_t i = 0; i < page.size() && sample.size() < kDetectorBytes; ++i) {
+    const bool high = static_cast<unsigned char>(page[i]) >= 0x80;
+    if (high || (i > 0 && static_cast<unsigned char>(page[i - 1]) >= 0x80)) {
+      sample.push_back(page[i]);
+    } else if (!sample.empty() && sample.back() != ' ') {
+      sample.push_back(' ');
+    }
+  }
   ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
   const UCharsetMatch* match = ucsdet_detect(detector.get(), &status);
   if (U_FAILURE(status) || !match) return std::nullopt;
@@ -323,7 +333,10 @@ Charset FindCharset(std::string_view page, std::string_view given) {
 
 std::optional<std::string> DecodePage(std::string_view page, const Charset& charset) {
   page.remove_prefix(std::min(charset.bom_bytes, page.size()));
-  if (charset.name == "UTF-8" && IsUtf8(page)) return std::string(page);
+  // UTF-8 found in the content has been checked already.
+  if (charset.name == "UTF-8" && (charset.source == CharsetSource::kContent || IsUtf8(page))) {
+    return std::string(page);
+  }
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, decltype(&ucnv_close)> from(ucnv_open(IcuName(charset.name), &status), &ucnv_close);
   std::unique_ptr<UConverter, decltype(&ucnv_close)> to(ucnv_open("UTF-8", &status), &ucnv_close);

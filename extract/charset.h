@@ -39,6 +39,8 @@ Charset FindCharset(std::string_view page, std::string_view given);
 
 // The page as UTF-8, each byte that starts no character of `charset` read as
 // U+FFFD; nothing when ICU has no converter for it (an installation fault).
+// `charset` is what FindCharset found: UTF-8 found in the content is known
+// to be valid and is not checked again.
 std::optional<std::string> DecodePage(std::string_view page, const Charset& charset);
 
 }  // namespace qilvo::extract

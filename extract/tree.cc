@@ -14,9 +14,11 @@ namespace {
 
 // The page goes to the parser in pieces of this size, and the nesting is
 // checked after each: an element takes at least three bytes ("<a>"), so the
-// stack never grows past kMaxDepth by more than a third of a piece. Smaller
-// pieces cost the parser time of its own on every page.
-constexpr std::size_t kParseChunkBytes = 4096;
+// stack never grows past kMaxDepth by more than a third of a piece, and the
+// parser's time on the deepest page it refuses stays a few milliseconds.
+// Smaller pieces cost the parser time of its own on every page (it looks
+// positions up through its list of pieces).
+constexpr std::size_t kParseChunkBytes = 8192;
 
 Tag TagOf(myhtml_tag_id_t id) {
   switch (id) {

@@ -68,7 +68,7 @@ TEST(ExtractTest, MapsLabelsByTheEncodingList) {
 }
 
 TEST(ExtractTest, DecodesWithReplacementForBadBytes) {
-  const std::optional<std::string> text = DecodePage("ab\xFF\xFE" "cd", Charset{"UTF-8", CharsetSource::kContent, 0});
+  const std::optional<std::string> text = DecodePage("ab\xFF\xFE" "cd", Charset{"UTF-8", CharsetSource::kHeader, 0});
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd");
   const std::optional<std::string> gbk = DecodePage("\xD6\xD0\xCE\xC4", Charset{"GB18030", CharsetSource::kMeta, 0});
