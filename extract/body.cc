@@ -102,11 +102,12 @@ std::vector<std::string> ArticleParagraphs(const Tree& tree, const std::vector<s
     block_of[k] = IsBlock(node.tag) || parent < 0 ? i : block_of[parent];
     link[k] = node.tag == Tag::kA || (parent >= 0 && link[parent]);
     heading[k] = IsHeading(node.tag) || (parent >= 0 && heading[parent]);
-    if (node.tag == Tag::kBr || node.tag == Tag::kHr || IsBlock(node.tag)) {
+    if (node.tag == Tag::kBr || node.tag == Tag::kHr) {
+      flush();
+      current_block = -2 - i;  // no block's: the text after the break starts a line of its own
+    } else if (IsBlock(node.tag)) {
       flush();
       current_block = block_of[k];
-      if (node.tag == Tag::kBr || node.tag == Tag::kHr) current_block = -2 - i;  // a fresh line after the break
-      if (node.tag == Tag::kBr || node.tag == Tag::kHr) block_of[k] = current_block;
     }
   }
   flush();

@@ -6,6 +6,8 @@
 //   - BM_ExtractGenerated/1: a Chinese portal page of about 50 KB in GBK,
 //     its body in nested tables, no charset named (the detector runs).
 //   - BM_ParseGenerated/0, /1: the HTML5 parse of the same pages alone.
+//   - BM_SummarizePageGenerated/0, /1: the same pages' summaries, end to end
+//     (extraction, then the summary of its text under its headline).
 //   - BM_PagesFolder: every page in $QILVO_PAGES_DIR/en and /zh (e.g. the
 //     development pages beside the repository); reports the median
 //     milliseconds per page for each language. Skipped, saying so, when the
@@ -103,6 +105,16 @@ void BM_ParseGenerated(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseGenerated)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_SummarizePageGenerated(benchmark::State& state) {
+  const std::string& page = Generated(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const Result<Summary> summary = SummarizePage(page);
+    if (!summary) state.SkipWithError("no summary");
+    benchmark::DoNotOptimize(summary->summary.data());
+  }
+}
+BENCHMARK(BM_SummarizePageGenerated)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 std::vector<std::string> ReadPages(const std::filesystem::path& folder) {
   std::vector<std::string> pages;
