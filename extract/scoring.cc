@@ -57,9 +57,17 @@ double BlockScore(const BlockText& b) {
   return -kShortBlockWeight * b.all.bytes;
 }
 
+// Whether element i holds an <article>: then it is a list of stories, not one.
+bool HoldsArticles(const Tree& tree, int i) {
+  for (int k = i + 1; k < tree.nodes[i].end; ++k) {
+    if (tree.nodes[k].tag == Tag::kArticle) return true;
+  }
+  return false;
+}
+
 int HintRank(const Tree& tree, int i) {
   if (tree.Attribute(i, AttrKey::kItemprop) == "articleBody") return 3;
-  if (tree.nodes[i].tag == Tag::kArticle) return 2;
+  if (tree.nodes[i].tag == Tag::kArticle) return HoldsArticles(tree, i) ? 0 : 2;
   if (tree.nodes[i].tag == Tag::kMain) return 1;
   return 0;
 }
@@ -176,12 +184,15 @@ int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut, std::strin
   if (json_ld >= 0 && (score[json_ld] < kMinArticleScore || holds(json_ld, best))) {
     json_ld = -1;
   }
-  int hint = -1;
+  int hint = -1, hint_rank = 0;
   for (int i = 0; json_ld < 0 && i < n; ++i) {
-    if (pruned[i] || tree.nodes[i].tag == Tag::kText) continue;
+    if (pruned[i] || tree.nodes[i].tag == Tag::kText || score[i] < kHintShare * score[best]) continue;
     const int rank = HintRank(tree, i);
-    if (rank == 0 || score[i] < kHintShare * score[best]) continue;
-    if (hint < 0 || rank > HintRank(tree, hint) || (rank == HintRank(tree, hint) && score[i] > score[hint])) hint = i;
+    if (rank == 0) continue;
+    if (hint < 0 || rank > hint_rank || (rank == hint_rank && score[i] > score[hint])) {
+      hint = i;
+      hint_rank = rank;
+    }
   }
   const int root = json_ld >= 0 ? json_ld : hint >= 0 ? hint : best;
   // Inside the article's element, what is mostly links and holds little of

@@ -116,6 +116,14 @@ TEST(ExtractTest, JsonLdBodyOverrulesTheLongerStory) {
   EXPECT_NE(out.text.find("A second story"), std::string::npos) << out.text;
 }
 
+// An <article> that holds <article>s is a list of stories, not the story:
+// it is no hint, however much text its teasers make.
+TEST(ExtractTest, AListOfStoriesIsNoArticle) {
+  extract::Page out;
+  ASSERT_EQ(Extract(Page("nested_articles.html"), "", "", &out).failure, Failure::kNone);
+  EXPECT_TRUE(out.text.starts_with(kEnFirst)) << out.text;
+}
+
 TEST(ExtractTest, ReadsTheMetadata) {
   struct Case {
     const char* page;
