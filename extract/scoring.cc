@@ -38,6 +38,9 @@ constexpr std::size_t kJsonLdMinBytes = 200;
 // The bytes of a paragraph's start looked for on the page: enough to be
 // found once, few enough to sit in one text node before any link.
 constexpr std::size_t kJsonLdProbeBytes = 24;
+// How far the best of several stories in one element must lead the next
+// to be taken alone: a page's own story against teasers of others.
+constexpr double kLeadFactor = 1.3;
 // The least score an element needs to hold an article: about two sentences.
 constexpr double kMinArticleScore = 200;
 
@@ -194,7 +197,24 @@ int FindArticleRoot(const Tree& tree, std::vector<std::uint8_t>* cut, std::strin
       hint_rank = rank;
     }
   }
-  const int root = json_ld >= 0 ? json_ld : hint >= 0 ? hint : best;
+  int root = json_ld >= 0 ? json_ld : hint >= 0 ? hint : best;
+  // An element that holds several stories (<article>s: the page's own and
+  // teasers of others) gives way to the one that leads them clearly.
+  if (json_ld < 0) {
+    int first = -1, second = -1;
+    for (int i = root + 1; i < tree.nodes[root].end; ++i) {
+      if (pruned[i] || tree.nodes[i].tag != Tag::kArticle || HoldsArticles(tree, i)) continue;
+      if (first < 0 || score[i] > score[first]) {
+        second = first;
+        first = i;
+      } else if (second < 0 || score[i] > score[second]) {
+        second = i;
+      }
+    }
+    if (second >= 0 && score[first] >= kMinArticleScore && score[first] >= kLeadFactor * std::max(0.0, score[second])) {
+      root = first;
+    }
+  }
   // Inside the article's element, what is mostly links and holds little of
   // its text is cut: the link tables and teaser lists nested beside the
   // paragraphs, which the element took on at a discount.

@@ -117,11 +117,13 @@ TEST(ExtractTest, JsonLdBodyOverrulesTheLongerStory) {
 }
 
 // An <article> that holds <article>s is a list of stories, not the story:
-// it is no hint, however much text its teasers make.
+// it is no hint, however much text its teasers make; and of the stories in
+// one element, the one that leads the others clearly is the page's own.
 TEST(ExtractTest, AListOfStoriesIsNoArticle) {
   extract::Page out;
   ASSERT_EQ(Extract(Page("nested_articles.html"), "", "", &out).failure, Failure::kNone);
   EXPECT_TRUE(out.text.starts_with(kEnFirst)) << out.text;
+  EXPECT_TRUE(out.text.ends_with("savings elsewhere in the budget.")) << out.text;
 }
 
 TEST(ExtractTest, ReadsTheMetadata) {
