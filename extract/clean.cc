@@ -1,6 +1,7 @@
 // extract/clean.cc: pruning by markup.
 #include "extract/clean.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,9 @@ enum class Verdict { kNone, kWeak, kStrong, kPositive };
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// What the words of class and id say.
+// What the words of a class or an id say.
 Verdict NameVerdict(std::string_view names) {
+  if (names.empty()) return Verdict::kNone;
   Verdict verdict = Verdict::kNone;
   std::string part;
   auto judge = [](const std::string& p) {
@@ -124,10 +126,11 @@ std::vector<std::uint8_t> Prune(const Tree& tree) {
     if (node.tag == Tag::kText) continue;
     bool cut = PrunedByTag(node.tag) || Hidden(tree, i);
     if (!cut && !NeverPrunedByName(node.tag) && tree.Attribute(i, AttrKey::kItemprop) != "articleBody") {
-      std::string names(tree.Attribute(i, AttrKey::kClass));
-      names.push_back(' ');
-      names.append(tree.Attribute(i, AttrKey::kId));
-      const Verdict verdict = NameVerdict(names);
+      const Verdict by_class = NameVerdict(tree.Attribute(i, AttrKey::kClass));
+      const Verdict by_id = NameVerdict(tree.Attribute(i, AttrKey::kId));
+      const Verdict verdict = by_class == Verdict::kPositive || by_id == Verdict::kPositive ? Verdict::kPositive
+                              : by_class == Verdict::kStrong || by_id == Verdict::kStrong   ? Verdict::kStrong
+                                                                                            : std::max(by_class, by_id);
       cut = verdict == Verdict::kStrong || (verdict == Verdict::kWeak && bytes[i] < kWeakCutBytes);
       const std::string_view role = tree.Attribute(i, AttrKey::kRole);
       if (role == "navigation" || role == "complementary" || role == "contentinfo" || role == "banner" ||

@@ -40,6 +40,23 @@ constexpr std::string_view kDateMetaNames[] = {
     "og:article:published_time", "publishtime", "pubtime",
 };
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `s` is `lower` in any letter case, and whether it holds it.
+bool EqualsNoCase(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (LowerAscii(s[i]) != lower[i]) return false;
+  }
+  return true;
+}
+bool ContainsNoCase(std::string_view s, std::string_view lower) {
+  for (std::size_t i = 0; i + lower.size() <= s.size(); ++i) {
+    if (EqualsNoCase(s.substr(i, lower.size()), lower)) return true;
+  }
+  return false;
+}
+
 std::string Lowered(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
@@ -263,7 +280,7 @@ Metadata ReadMetadata(const Tree& tree, const std::vector<std::uint8_t>& pruned,
         break;
       }
       case Tag::kLink:
-        if (canonical.empty() && Lowered(tree.Attribute(i, AttrKey::kRel)) == "canonical") {
+        if (canonical.empty() && EqualsNoCase(tree.Attribute(i, AttrKey::kRel), "canonical")) {
           canonical = std::string(tree.Attribute(i, AttrKey::kHref));
         }
         break;
@@ -299,8 +316,8 @@ Metadata ReadMetadata(const Tree& tree, const std::vector<std::uint8_t>& pruned,
         if (v.empty()) v = tree.Attribute(i, AttrKey::kContent);
         if (std::optional<std::string> d = FindDate(v.empty() ? std::string_view(TextOf(tree, i)) : v)) meta_date = *d;
       }
-      if (byline_text.empty() && (itemprop == "author" || Lowered(tree.Attribute(i, AttrKey::kRel)) == "author" ||
-                                  Lowered(tree.Attribute(i, AttrKey::kClass)).find("byline") != std::string::npos)) {
+      if (byline_text.empty() && (itemprop == "author" || EqualsNoCase(tree.Attribute(i, AttrKey::kRel), "author") ||
+                                  ContainsNoCase(tree.Attribute(i, AttrKey::kClass), "byline"))) {
         std::string t = TextOf(tree, i);
         if (!t.empty() && t.size() <= kMaxBylineBytes) byline_text = std::move(t);
       }
