@@ -8,8 +8,11 @@
 // counts against them, short text a little. The element with the highest sum
 // is the article's: it gathers the article's paragraphs, wherever the page
 // nests them (nested tables too), and stops before the menus and link lists
-// around them. Markup that calls itself the article (itemprop=articleBody,
-// <article>, <main>) is taken when it holds most of that text.
+// around them. Then the hints: the element that holds the page's JSON-LD
+// articleBody; markup that calls itself the article (itemprop=articleBody,
+// <article>, <main>) when it holds most of that text; and of several
+// <article>s in the element, the one that clearly leads the others (the
+// page's story among teasers of others).
 #ifndef QILVO_EXTRACT_SCORING_H_
 #define QILVO_EXTRACT_SCORING_H_
 
