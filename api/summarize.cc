@@ -192,6 +192,8 @@ std::string_view ErrorKindName(Error::Kind kind) {
     case Error::Kind::kInvalidLength: return "invalid_length";
     case Error::Kind::kTooLarge: return "too_large";
     case Error::Kind::kOutOfMemory: return "out_of_memory";
+    case Error::Kind::kNotHtml: return "not_html";
+    case Error::Kind::kNoArticle: return "no_article";
     case Error::Kind::kInternal: break;
   }
   return "internal";

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/batch.h"
 #include "cli/input.h"
@@ -23,16 +24,71 @@
 namespace qilvo::cli {
 namespace {
 
+// A web page: its article (--extract), or the article's summary with the
+// page's headline unless one was given.
+int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std::string_view bytes,
+                  std::ostream& out, std::ostream& err) {
+  const std::string& path = o.files.front();
+  const std::string_view charset = encoding == Encoding::kUtf8      ? "utf-8"
+                                   : encoding == Encoding::kGb18030 ? "gb18030"
+                                                                    : "";
+  const Result<ExtractedArticle> article = ExtractArticle(bytes, {.charset = charset, .url = {}});
+  if (!article) {
+    const Error::Kind kind = article.error().kind;
+    WriteMessage(err, {SourceName(path), article.error().message,
+                       kind == Error::Kind::kNoArticle ? "nothing to summarise"
+                       : kind == Error::Kind::kNotHtml ? "give --input text if it is an article's text"
+                                                       : ""});
+    return kExitUsage;
+  }
+  const bool json = o.format == "json";
+  std::string output;
+  if (o.extract) {
+    output = json ? ToJson(*article) + "\n" : article->text + "\n";
+    if (!json && encoding == Encoding::kGb18030) output = EncodeGb18030(output);
+    return Emit(out, err, output, kExitSummarised);
+  }
+  if (title.empty()) title = article->title;
+  const Result<Summary> result = Summarize(article->text, {title, o.length, o.explain});
+  if (!result) {
+    WriteMessage(err, {SourceName(path), result.error().message, ""});
+    return kExitUsage;
+  }
+  const Summary& s = *result;
+  if (s.language == Language::kNone) {
+    WriteMessage(err, {SourceName(path), "neither Chinese nor English", "nothing to summarise"});
+  }
+  if (json) {
+    AppendJson(output, s);
+    output += '\n';
+  } else if (s.language != Language::kNone) {
+    output = s.summary + "\n" + s.keyword_line + "\n" + s.status_line + "\n";
+    if (s.sentences) output += ExplainText(*s.sentences);
+    if (encoding == Encoding::kGb18030) output = EncodeGb18030(output);
+  }
+  return Emit(out, err, output, s.language == Language::kNone ? kExitNoLanguage : kExitSummarised);
+}
+
 // One article, from a file or standard input: three lines of text (and the
 // explanation), or one line of JSON.
 int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
   // The headline first: it is small, and a bad one should not cost a read of
   // a large article.
   const std::string& path = o.files.front();
-  std::string title, article;
+  std::string title, article, bytes;
   std::optional<Failure> failure = LoadTitle(o, encoding, in, &title);
-  if (!failure) failure = Load(path, encoding, in, &article);
+  if (!failure) failure = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes);
   if (failure) {
+    WriteMessage(err, *failure);
+    return kExitUsage;
+  }
+  const bool page = o.input == "html" || (o.input == "auto" && IsPage(path, bytes));
+  if (page) return SummarisePage(o, encoding, std::move(title), bytes, out, err);
+  if (o.extract) {
+    WriteMessage(err, {SourceName(path), "not a web page", "--extract reads HTML; give --input html to force it"});
+    return kExitUsage;
+  }
+  if ((failure = DecodeLoaded(path, encoding, std::move(bytes), &article))) {
     WriteMessage(err, *failure);
     return kExitUsage;
   }

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -32,6 +33,14 @@ std::string SourceName(const std::string& path);
 
 // Reads a file, or standard input for "-", and decodes it into UTF-8.
 std::optional<Failure> Load(const std::string& path, Encoding encoding, std::istream& in, std::string* utf8);
+
+// The bytes read from `path` decoded into UTF-8, as Load does.
+std::optional<Failure> DecodeLoaded(const std::string& path, Encoding encoding, std::string bytes, std::string* utf8);
+
+// Whether the input is a web page: by its name (.html, .htm) or by its start
+// ("<!doctype html" or "<html", in any letter case, after a byte-order mark
+// and white space).
+bool IsPage(const std::string& path, std::string_view bytes);
 
 // The headline as UTF-8: --title as it is, or --title-file decoded.
 std::optional<Failure> LoadTitle(const CliOptions& o, Encoding encoding, std::istream& in, std::string* title);

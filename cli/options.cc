@@ -32,6 +32,15 @@ constexpr const char* kHelpFooter =
     "else valid UTF-8 is UTF-8, else GB18030. Text output is UTF-8 unless\n"
     "--encoding gbk is given.\n"
     "\n"
+    "A web page (FILE named .html or .htm, or bytes that start with\n"
+    "<!doctype html or <html; --input html or text decides instead): its\n"
+    "article is found and summarised, with the page's headline unless --title\n"
+    "is given. Its encoding is the byte-order mark's, else --encoding's when\n"
+    "not auto, else the page's <meta>, else guessed from its bytes. --extract\n"
+    "prints the article's text instead, one paragraph per line; with --format\n"
+    "json one line with title, text, byline, published, site_name, url, lang,\n"
+    "encoding and encoding_source.\n"
+    "\n"
     "Exit status: 0 when the article is Chinese or English (or every batch\n"
     "item ran), 1 when it is neither, 2 on bad arguments or unusable input\n"
     "(or when a batch item failed).";
@@ -71,6 +80,11 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
       ->type_name("N");
   app.add_flag("-q,--quiet", o.quiet,
                "No progress line on the terminal during a batch (shown after a second, when standard error is one)");
+  app.add_option("--input", o.input, "What the input is: auto (by its name and first bytes), text or html")
+      ->check(CLI::IsMember({"auto", "text", "html"}, CLI::ignore_case))
+      ->type_name("KIND")
+      ->capture_default_str();
+  app.add_flag("--extract", o.extract, "Print a web page's article (its text, or with --format json all its fields)");
   app.add_option("FILE", o.files, "The article; - or none reads standard input")->type_name("");
 
   try {
@@ -95,6 +109,9 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
   std::transform(o.format.begin(), o.format.end(), o.format.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 
+  std::transform(o.input.begin(), o.input.end(), o.input.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+
   const auto refuse = [&err](Failure f) {
     WriteMessage(err, f);
     return kExitUsage;
@@ -110,6 +127,10 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
   if (several && std::count(o.files.begin(), o.files.end(), "-") > 0) {
     return refuse({"-", "standard input cannot be one of several files", "give the files by name"});
   }
+  if (o.extract && (o.jsonl || several)) {
+    return refuse({"--extract", "takes one page", "give one FILE, or - for standard input"});
+  }
+  if (o.extract && o.explain) return refuse({"--extract", "writes no summary to explain", "leave out --explain"});
   if (o.files.empty()) o.files.push_back("-");
   return std::nullopt;
 }

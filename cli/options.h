@@ -29,6 +29,8 @@ struct CliOptions {
   bool jsonl = false;                  // --jsonl
   int jobs = 0;                        // -j: worker threads; 0 for one per core
   bool quiet = false;                  // --quiet: no progress line during a long batch
+  std::string input = "auto";          // --input: auto, text or html
+  bool extract = false;                // --extract: print the page's article, not its summary
   std::vector<std::string> files;      // FILE...; none or "-" is standard input
 };
 

@@ -19,6 +19,8 @@ const ErrorKindInfo kKinds[] = {
     {ErrorKind::kTooLarge, ErrorKindName(Error::Kind::kTooLarge), http::status::payload_too_large},
     {ErrorKind::kOutOfMemory, ErrorKindName(Error::Kind::kOutOfMemory), http::status::payload_too_large},
     {ErrorKind::kInternal, ErrorKindName(Error::Kind::kInternal), http::status::service_unavailable},
+    {ErrorKind::kNotHtml, ErrorKindName(Error::Kind::kNotHtml), http::status::bad_request},
+    {ErrorKind::kNoArticle, ErrorKindName(Error::Kind::kNoArticle), http::status::unprocessable_entity},
     {ErrorKind::kBadRequest, "bad_request", http::status::bad_request},
     {ErrorKind::kBadJson, "bad_json", http::status::bad_request},
     {ErrorKind::kBadField, "bad_field", http::status::bad_request},
@@ -57,6 +59,8 @@ Problem FromApiError(const Error& error) {
     case Error::Kind::kTooLarge: kind = ErrorKind::kTooLarge; break;
     case Error::Kind::kOutOfMemory: kind = ErrorKind::kOutOfMemory; break;
     case Error::Kind::kInternal: kind = ErrorKind::kInternal; break;
+    case Error::Kind::kNotHtml: kind = ErrorKind::kNotHtml; break;
+    case Error::Kind::kNoArticle: kind = ErrorKind::kNoArticle; break;
   }
   return Problem{kind, error.message, error.offset};
 }

@@ -34,6 +34,8 @@ enum class ErrorKind {
   kTooLarge,        // 413: more than Qilvo takes (kMaxArticleBytes)
   kOutOfMemory,     // 413: more than the server's memory holds
   kInternal,        // 503: the library is not installed whole
+  kNotHtml,         // 400: a page that is empty or binary data
+  kNoArticle,       // 422: a web page on which nothing reads as an article
   // The request
   kBadRequest,      // 400: not HTTP
   kBadJson,         // 400: the body is not one JSON object

@@ -52,6 +52,8 @@ struct Error {
     kTooLarge,       // the article is larger than kMaxArticleBytes
     kOutOfMemory,    // the article is too large for the memory available
     kInternal,       // the converter is missing: an installation fault
+    kNotHtml,        // a page that is empty or binary data, not a web page (ExtractArticle)
+    kNoArticle,      // a web page on which nothing reads as an article (ExtractArticle)
   };
   Kind kind;
   std::string message;                // one line, e.g. "invalid UTF-8 at byte offset 7"
@@ -87,7 +89,8 @@ inline constexpr std::size_t kDefaultInputCap = std::size_t{32} << 20;
 static_assert(kDefaultInputCap <= kMaxArticleBytes);
 
 // "invalid_utf8", "nul_byte", "not_text", "invalid_length", "too_large",
-// "out_of_memory" or "internal": how JSON and the Python package name a kind.
+// "out_of_memory", "internal", "not_html" or "no_article": how JSON and the
+// Python package name a kind.
 QILVO_API std::string_view ErrorKindName(Error::Kind kind);
 
 // A value or an error, like C++23's std::expected.
@@ -237,6 +240,53 @@ QILVO_API Result<std::string> DecodeText(std::string_view bytes, Encoding encodi
 // UTF-8 text as GB18030 bytes, for output in that encoding; line breaks
 // come out as "\n". Text that is not UTF-8 gives the empty string.
 QILVO_API std::string EncodeGb18030(std::string_view utf8);
+
+// ---------------------------------------------------------------------------
+// Web pages
+
+// The largest page ExtractArticle takes: 64 MiB. The largest news pages run
+// to a few megabytes, and a page's parse tree takes several times its size.
+inline constexpr std::size_t kMaxPageBytes = std::size_t{64} << 20;
+static_assert(kMaxPageBytes <= kMaxArticleBytes);
+
+struct ExtractOptions {
+  std::string_view charset = {};  // the charset from outside, as an HTTP Content-Type gives it ("gbk"); may be empty
+  std::string_view url = {};      // the page's address; may be empty
+};
+
+// The article on a web page. Every text is UTF-8; a field the page does not
+// give is empty.
+struct ExtractedArticle {
+  std::string title;      // the headline, without the site's name after it
+  std::string text;       // the body: one paragraph per line ("\n" between), without headline, menus, comments
+  std::string byline;
+  std::string published;  // ISO 8601: "2005-03-01", "2005-03-01T10:21", "2005-03-01T10:21:00+08:00"
+  std::string site_name;
+  std::string url;        // the canonical address the page names, else the one given
+  std::string lang;       // as the page declares it ("zh-CN", "en-US"), else "zh" or "en" by its text
+  std::string encoding;         // what the bytes were read as: "UTF-8", "GB18030", "windows-1252"...
+  std::string encoding_source;  // how that was found: "bom", "header", "meta", "content" or "default"
+};
+
+// The article on a web page, from its bytes as served or saved. The page is
+// decoded as a browser decodes it (byte-order mark, then options.charset,
+// then the page's <meta>, then its bytes: valid UTF-8, else ICU's guess;
+// GB2312 and GBK read as GB18030) and parsed into the tree a browser builds.
+// Errors: kNotHtml for an empty page or binary data (with the offset of the
+// first binary byte); kNoArticle for a page on which nothing reads as an
+// article; kTooLarge for a page over kMaxPageBytes or nested deeper than
+// browsers lay out; kOutOfMemory.
+QILVO_API Result<ExtractedArticle> ExtractArticle(std::string_view page, const ExtractOptions& options = {});
+
+// The summary of a web page: exactly Summarize(article.text) with the
+// article's title as the headline, unless options.title is given. Errors:
+// ExtractArticle's, then Summarize's.
+QILVO_API Result<Summary> SummarizePage(std::string_view page, const ExtractOptions& extract_options = {},
+                                        const Options& options = {});
+
+// The article as one line of JSON: title, text, byline, published,
+// site_name, url, lang, encoding, encoding_source.
+QILVO_API std::string ToJson(const ExtractedArticle& article);
 
 }  // namespace qilvo
 

@@ -1005,3 +1005,77 @@ TEST_F(CliTest, RealArticlesInBothEncodingsAndEveryLength) {
 
 }  // namespace
 }  // namespace qilvo::cli
+
+namespace qilvo::cli {
+namespace {
+
+std::string PageFile(const std::string& name) {
+  return std::string(QILVO_SOURCE_DIR) + "/tests/extract/pages/" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A page is known by its name or its first bytes, or by --input; its summary
+// is the summary of its article's text under its headline.
+TEST_F(CliTest, WebPagesAreExtractedAndSummarised) {
+  const std::string page = ReadAll(PageFile("comments_related.html"));
+  const qilvo::Result<ExtractedArticle> article = ExtractArticle(page);
+  ASSERT_TRUE(article);
+  const auto summary_of = [&](std::string_view title) {
+    const qilvo::Result<Summary> s = Summarize(article->text, {.title = title, .length = 200});
+    return s->summary + "\n" + s->keyword_line + "\n" + s->status_line + "\n";
+  };
+  Write("page.htm", page);
+  Write("page.txt", page);  // no page by its name, but by its "<!doctype html"
+  Write("fragment.txt", page.substr(page.find("<body>")));  // neither: text unless --input html
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string_view stdin_text;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"by name", {Path("page.htm")}, "", summary_of(article->title)},
+      {"by its start", {Path("page.txt")}, "", summary_of(article->title)},
+      {"from standard input", {}, page, summary_of(article->title)},
+      {"forced", {"--input", "html", Path("fragment.txt")}, "", summary_of("")},
+      {"headline given", {"--title", "新的标题", Path("page.htm")}, "", summary_of("新的标题")},
+      {"extract", {"--extract", Path("page.htm")}, "", article->text + "\n"},
+      {"extract as json", {"--extract", "--format", "json", Path("page.htm")}, "", ToJson(*article) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Result r = RunCli(c.args, c.stdin_text);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // Forced to text, the page is summarised as the text it is: markup and all.
+  const Result as_text = RunCli({"--input", "text", Path("page.htm")});
+  EXPECT_EQ(as_text.code, 0);
+  EXPECT_NE(as_text.out, summary_of(article->title));
+}
+
+TEST_F(CliTest, PagesWithoutAnArticleExitTwo) {
+  Write("binary.html", std::string("\x89PNG\r\n\x1A\n\0\0", 10));
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{PageFile("no_article.html")}, ": no article found on the page (nothing to summarise)\n"},
+      {{"--extract", PageFile("no_article.html")}, ": no article found on the page (nothing to summarise)\n"},
+      {{Path("binary.html")}, ": binary data, not a web page (at byte offset 0) (give --input text if it is an article's text)\n"},
+      {{"--extract", Path("zh.txt")}, ": not a web page (--extract reads HTML; give --input html to force it)\n"},
+      {{"--extract", "--explain", Path("zh.txt")}, "--extract: writes no summary to explain (leave out --explain)\n"},
+  };
+  for (const auto& [args, tail] : cases) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    ExpectOneLineMessage(r.err);
+    EXPECT_TRUE(r.err.ends_with(tail)) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace qilvo::cli
