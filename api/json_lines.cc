@@ -94,7 +94,8 @@ bool SummariseParsed(std::string_view line, std::size_t number, const Defaults& 
   Request request = ParseRequest(line, defaults);
   if (!request.ok()) return ErrorLine(request.id, number, request.error, out);
   const Options options = request.options();
-  const Result<Summary> result = Summarize(std::move(request.text), options);
+  const Result<Summary> result =
+      request.html ? SummarizePage(request.text, kPageInJson, options) : Summarize(std::move(request.text), options);
   if (!result) return ErrorLine(request.id, number, result.error().message, out);
   AppendJson(out, *result, request.id ? json::Member("id", *request.id) : std::string());
   return true;
@@ -162,7 +163,13 @@ Request ParseRequest(std::string_view text, const Defaults& defaults) {
   if (!j.is_object()) return fail(Fault::kBadJson, "not a JSON object");
   if (const auto id = j.find("id"); id != j.end()) request.id = Dump(*id);
 
-  const auto article = j.find("text");
+  auto article = j.find("text");
+  if (const auto page = j.find("html"); page != j.end()) {
+    if (article != j.end()) return fail(Fault::kBadField, "give \"text\" or \"html\", not both");
+    if (!page->is_string()) return fail(Fault::kBadField, "\"html\" is not a string");
+    article = page;
+    request.html = true;
+  }
   if (article == j.end()) return fail(Fault::kBadField, "missing \"text\"");
   if (!article->is_string()) return fail(Fault::kBadField, "\"text\" is not a string");
   if (const auto title = j.find("title"); title != j.end() && !title->is_null()) {

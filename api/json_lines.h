@@ -2,7 +2,9 @@
 // JSON-lines batch, as every front end reads and answers them.
 //
 // A request is an object {"text": ..., "title": ..., "length": ...,
-// "explain": ..., "id": ...}: "text" a string, required; "title" a string or
+// "explain": ..., "id": ...}: "text" a string, required, or in its place
+// "html", a web page as a string, whose article is summarised under the
+// page's own headline unless "title" gives one; "title" a string or
 // null; "length" one of kLengths; "explain" true or false; "id" any JSON
 // value, echoed. qilvo-cli --jsonl answers each line with SummariseJsonLine,
 // and the server's batch route answers each line of its body with the same
@@ -53,6 +55,10 @@ namespace qilvo::json_lines {
 // stops at 1,024.
 inline constexpr int kMaxJsonDepth = 512;
 
+// How a page given as "html" is read: a JSON string is text already, so
+// its bytes are UTF-8 whatever the page's <meta> says.
+inline constexpr ExtractOptions kPageInJson{.charset = "utf-8"};
+
 // What a request does not say: the front end's own settings.
 struct Defaults {
   int length = Options{}.length;
@@ -75,8 +81,9 @@ struct Request {
   std::string error;              // why it cannot run; empty when it can
   Fault fault = Fault::kNone;     // its kind
   std::optional<std::size_t> offset;  // the one byte to blame, where there is one (nesting too deep)
-  std::string text;               // the article, UTF-8
-  std::string title;              // the headline; "" for none
+  std::string text;               // the article, UTF-8; with `html`, the web page
+  bool html = false;              // the request gave "html": a page, whose article is summarised
+  std::string title;              // the headline; "" for none (a page's own then)
   int length = Options{}.length;
   bool explain = false;
 
@@ -89,8 +96,8 @@ struct Request {
 // looked for: "bad JSON: <parser's message>" or "bad JSON: nesting deeper
 // than 512 levels at byte offset N" (whichever comes first in the line;
 // `offset` N), "not a JSON object",
-// "missing \"text\"", "\"text\" is not a string", "\"title\" is not a
-// string", "\"length\" is not one of 200, 300, 400, 500", "\"explain\" is not
+// "missing \"text\"", "give \"text\" or \"html\", not both", "\"text\" is not
+// a string", "\"html\" is not a string", "\"title\" is not a string", "\"length\" is not one of 200, 300, 400, 500", "\"explain\" is not
 // true or false". May throw std::bad_alloc.
 Request ParseRequest(std::string_view json, const Defaults& defaults);
 

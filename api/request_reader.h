@@ -10,7 +10,8 @@
 // ParseRequest (nlohmann::json) does: the same members, the same values.
 // Whatever else a line may be (not JSON, not an object, a member missing or
 // of the wrong type, a member named twice, an id that is an array or an
-// object, a byte-order mark, a number nlohmann would not read), it declines,
+// object, a byte-order mark, a number nlohmann would not read, a web page
+// given as "html"), it declines,
 // and the caller reads the line again with ParseRequest, whose answer and
 // message stand. Every other member's value is checked as strictly as
 // nlohmann checks it (numbers parsed, strings unescaped, nesting walked),

@@ -11,6 +11,13 @@ namespace qilvo::json_lines {
 namespace {
 
 constexpr std::string_view kChinese = "新桥今天的通车仪式吸引了许多市民。\n市长表示，这座桥将缩短两岸的通勤时间。\n";
+constexpr std::string_view kPage =
+    "<!doctype html><title>新桥通车 - 示例网</title><article><h1>新桥通车</h1>"
+    "<p>新桥今天的通车仪式吸引了许多市民，两岸居民早早来到桥头等候。</p>"
+    "<p>市长表示，这座桥将缩短两岸的通勤时间，并带动沿岸商业的发展。</p>"
+    "<p>新桥全长一千二百米，历时三年建成，是本市跨度最大的桥梁。</p></article>";
+// The same page saying it is GBK, though a JSON string holds it as UTF-8.
+const std::string kGbkLabelledPage = "<meta charset=gbk>" + std::string(kPage.substr(15));
 
 // `got` is `want`, or starts with it when `want` ends in "...".
 void ExpectMatches(const std::string& got, const std::string& want) {
@@ -47,6 +54,10 @@ TEST(ParseRequestTest, Cases) {
       {"length as a string", R"({"text":"the","length":"200"})", "\"length\" is not one of 200, 300, 400, 500"},
       {"length not whole", R"({"text":"the","length":200.0})", "\"length\" is not one of 200, 300, 400, 500"},
       {"explain not a boolean", R"({"text":"the","explain":1})", "\"explain\" is not true or false"},
+      // A web page in place of the text
+      {"a page", R"({"html":"<p>the</p>","title":"t"})", "", std::nullopt, "<p>the</p>", "t"},
+      {"a page and a text", R"({"text":"the","html":"<p>the</p>"})", "give \"text\" or \"html\", not both"},
+      {"a page not a string", R"({"html":1})", "\"html\" is not a string"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -171,6 +182,10 @@ TEST(SummariseJsonLineTest, AppendsTheAnswer) {
        R"({"id":)" + Nested("", kMaxJsonDepth - 1, "[", "1", "]", "") + R"(,"language":"english",...)"},
       {"an id nested 70,000 deep", Nested(R"({"text":"the","id":)", 70000, "[", "1", "]", "}"), false,
        R"({"line":8,"error":"bad JSON: nesting deeper than 512 levels at byte offset 530"})"},
+      {"a page: its article under its headline", R"({"id":9,"html":)" + JsonString(kPage) + "}", true,
+       R"({"id":9,)" + ToJson(*SummarizePage(kPage, {}, {.length = 300, .explain = true})).substr(1)},
+      {"a page's meta charset is not read: the string is text", R"({"html":)" + JsonString(kGbkLabelledPage) + "}",
+       true, ToJson(*SummarizePage(kGbkLabelledPage, {.charset = "utf-8"}, {.length = 300, .explain = true}))},
   };
   std::string out = "before\n";
   std::size_t number = 0;
