@@ -34,6 +34,7 @@ constexpr RouteInfo kRoutes[] = {
     {Route::kSummarize, "/v1/summarize", kPost, true},
     {Route::kBatch, "/v1/summarize/batch", kPost, true},
     {Route::kDecode, "/v1/decode", kPost, true},
+    {Route::kExtract, "/v1/extract", kPost, true},
 };
 
 constexpr std::array<std::string_view, std::size(kRoutes) + 1> kRouteLabels = [] {
@@ -47,6 +48,12 @@ constexpr std::string_view kJsonType = "application/json";
 constexpr std::string_view kJsonLinesType = "application/x-ndjson";
 // What the batch route reads as JSON lines, besides kJsonLinesType.
 constexpr std::string_view kOtherJsonLinesTypes[] = {"application/jsonl", "application/json", "text/plain"};
+// Web pages, as served or saved.
+constexpr std::string_view kPageTypes[] = {"text/html", "application/xhtml+xml"};
+
+bool IsPageType(std::string_view type) {
+  return std::find(std::begin(kPageTypes), std::end(kPageTypes), type) != std::end(kPageTypes);
+}
 
 const RouteInfo* FindRoute(std::string_view path) {
   if (FindPageFile(path) != nullptr) return &kRoutes[0];
@@ -101,12 +108,15 @@ bool OnlyChunked(const RequestHead& head) {
 // Reads the query parameters a route takes into `a`: "title", "length" and
 // "explain" as `allowed` says.
 std::optional<Problem> ReadQuery(std::string_view query, bool title_allowed, bool length_allowed, Admission& a) {
+  const bool url_allowed = a.form == BodyForm::kHtml;
   const std::optional<std::vector<QueryParameter>> params = ParseQuery(query);
   if (!params) return Problem{ErrorKind::kBadField, "the query holds a % not followed by two hex digits"};
   const std::string where = a.form == BodyForm::kJson ? " (with a JSON body, give it in the object)" : "";
   for (const QueryParameter& p : *params) {
     if (p.name == "title" && title_allowed) {
       a.title = p.value;
+    } else if (p.name == "url" && url_allowed) {
+      a.url = p.value;
     } else if (p.name == "length" && length_allowed) {
       int length = 0;
       const char* end = p.value.data() + p.value.size();
@@ -145,10 +155,15 @@ std::optional<Problem> ReadBodyForm(Route route, const MediaType& media, std::st
     case Route::kSummarize:
     case Route::kDecode: {
       const bool json_allowed = route == Route::kSummarize;
-      const std::string_view wanted = json_allowed ? "application/json, or the article as text/plain with an optional "
-                                                     "charset (utf-8, gbk, gb18030)"
+      const std::string_view wanted = json_allowed ? "application/json, the article as text/plain with an optional "
+                                                     "charset (utf-8, gbk, gb18030), or a web page as text/html"
                                                    : "the text as text/plain with an optional charset (utf-8, gbk, "
                                                      "gb18030)";
+      if (json_allowed && IsPageType(media.type)) {
+        a.form = BodyForm::kHtml;
+        a.charset = media.charset;
+        return ReadQuery(query, true, true, a);
+      }
       if (json_allowed && media.type == kJsonType) {
         if (!media.charset.empty() && media.charset != "utf-8" && media.charset != "utf8") return unsupported(wanted);
         a.form = BodyForm::kJson;
@@ -168,6 +183,14 @@ std::optional<Problem> ReadBodyForm(Route route, const MediaType& media, std::st
         a.encoding = *encoding;
       }
       return ReadQuery(query, route == Route::kSummarize, route == Route::kSummarize, a);
+    }
+    case Route::kExtract: {
+      if (!IsPageType(media.type) && media.type != "application/octet-stream") {
+        return unsupported("a web page as text/html, with its charset when known");
+      }
+      a.form = BodyForm::kHtml;
+      a.charset = media.charset;
+      return ReadQuery(query, false, false, a);
     }
     case Route::kBatch: {
       const bool lines = media.type == kJsonLinesType ||
@@ -192,14 +215,14 @@ Response HeadOnly(Response response) {
   return response;
 }
 
-// The summary of an article as qilvo-cli --format json writes it.
-Response Summarise(BodyForm form, Encoding encoding, const std::string& query_title, int length, bool explain,
-                   std::string&& body, unsigned version, Metrics* metrics) {
-  std::string text;
-  std::string json_title;
-  Options options{.title = query_title, .length = length, .explain = explain};
+// The summary of an article, or of a web page's article, as qilvo-cli
+// --format json writes it.
+Response Summarise(const Admission& a, std::string&& body, unsigned version, Metrics* metrics) {
   const std::size_t body_size = body.size();
-  if (form == BodyForm::kJson) {
+  std::string json_title;
+  Options options{.title = a.title, .length = a.length, .explain = a.explain};
+  Result<Summary> summary = Error{Error::Kind::kInternal, "no summary", std::nullopt};
+  if (a.form == BodyForm::kJson) {
     json_lines::Request request = json_lines::ParseRequest(body, {});
     switch (request.fault) {
       case json_lines::Fault::kNone:
@@ -215,22 +238,33 @@ Response Summarise(BodyForm form, Encoding encoding, const std::string& query_ti
       case json_lines::Fault::kBadLength:
         return ErrorResponse({ErrorKind::kInvalidLength, request.error}, version);
     }
-    text = std::move(request.text);
+    body = std::string();
     json_title = std::move(request.title);
     options = {.title = json_title, .length = request.length, .explain = request.explain};
+    summary = request.html ? SummarizePage(request.text, json_lines::kPageInJson, options)
+                           : Summarize(std::move(request.text), options);
+  } else if (a.form == BodyForm::kHtml) {
+    summary = SummarizePage(body, {.charset = a.charset, .url = a.url}, options);
   } else {
-    Result<std::string> decoded = DecodeText(body, encoding);
+    Result<std::string> decoded = DecodeText(body, a.encoding);
     if (!decoded) return ErrorResponse(FromApiError(decoded.error()), version);
-    text = std::move(*decoded);
+    body = std::string();
+    summary = Summarize(std::move(*decoded), options);
   }
-  body = std::string();
-  const Result<Summary> summary = Summarize(std::move(text), options);
   if (!summary) return ErrorResponse(FromApiError(summary.error()), version);
   if (metrics != nullptr) metrics->AddArticle(body_size);
   std::string json;
   AppendJson(json, *summary);
   json += '\n';  // as qilvo-cli --format json ends it
   return Reply(kJsonType, std::move(json), version);
+}
+
+// The article on a web page, as qilvo-cli --extract --format json writes it.
+Response Extract(const Admission& a, std::string&& body, unsigned version) {
+  const Result<ExtractedArticle> article = ExtractArticle(body, {.charset = a.charset, .url = a.url});
+  body = std::string();
+  if (!article) return ErrorResponse(FromApiError(article.error()), version);
+  return Reply(kJsonType, ToJson(*article) + "\n", version);
 }
 
 Response Decode(Encoding encoding, std::string&& body, unsigned version) {
@@ -359,13 +393,15 @@ std::variant<Response, Job> Answer(const Admission& a, Request&& request, const 
       return get(Reply(kJsonType, std::string(embedded::kOpenApiJson), version));
     case Route::kSummarize:
       return Job([a, version, metrics, body = std::move(request.body())]() mutable noexcept {
-        return Guarded(version, [&] {
-          return Summarise(a.form, a.encoding, a.title, a.length, a.explain, std::move(body), version, metrics);
-        });
+        return Guarded(version, [&] { return Summarise(a, std::move(body), version, metrics); });
       });
     case Route::kDecode:
       return Job([encoding = a.encoding, version, body = std::move(request.body())]() mutable noexcept {
         return Guarded(version, [&] { return Decode(encoding, std::move(body), version); });
+      });
+    case Route::kExtract:
+      return Job([a, version, body = std::move(request.body())]() mutable noexcept {
+        return Guarded(version, [&] { return Extract(a, std::move(body), version); });
       });
     case Route::kBatch:
       return Job([a, version, max = context.max_body, metrics, body = std::move(request.body())]() mutable noexcept {

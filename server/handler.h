@@ -43,7 +43,7 @@ namespace qilvo::server {
 using Request = boost::beast::http::request<boost::beast::http::string_body>;
 using RequestHead = boost::beast::http::request_header<>;
 
-enum class Route { kPage, kHealth, kMetrics, kOpenApi, kSummarize, kBatch, kDecode };
+enum class Route { kPage, kHealth, kMetrics, kOpenApi, kSummarize, kBatch, kDecode, kExtract };
 
 struct RouteInfo {
   Route route;
@@ -66,13 +66,15 @@ struct HandlerContext {
 };
 
 // How an admitted request's body is to be read.
-enum class BodyForm { kNone, kJson, kText, kJsonLines };
+enum class BodyForm { kNone, kJson, kText, kJsonLines, kHtml };
 
 struct Admission {
   std::optional<Route> route;        // none: no route has the path
   std::optional<Response> refusal;   // answer this, and read no body
   BodyForm form = BodyForm::kNone;
   Encoding encoding = Encoding::kAuto;  // kText: the charset
+  std::string charset;               // kHtml: the Content-Type's charset, as given ("" for none)
+  std::string url;                   // kHtml: the page's address, from the query ("" for none)
   // From the query: a raw article's headline; the length and explain of a
   // raw article, or the defaults of a batch's lines.
   std::string title;

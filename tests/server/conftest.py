@@ -248,6 +248,12 @@ class Cli:
         assert done.returncode in (0, 1), done.stderr.decode()
         return done.stdout
 
+    def run(self, args: Sequence[str], stdin: bytes) -> bytes:
+        """Standard output of qilvo-cli ARGS with `stdin`, which must succeed."""
+        done = subprocess.run([self.path, *args], input=stdin, capture_output=True, check=False)
+        assert done.returncode == 0, done.stderr.decode()
+        return done.stdout
+
     def jsonl(self, lines: bytes, args: Sequence[str] = ()) -> bytes:
         done = subprocess.run([self.path, "--jsonl", "-j", "2", *args], input=lines, capture_output=True, check=False)
         assert done.returncode in (0, 2), done.stderr.decode()

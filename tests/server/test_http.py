@@ -5,6 +5,7 @@ from __future__ import annotations
 import json
 import socket
 import urllib.parse
+from pathlib import Path
 
 import pytest
 
@@ -30,7 +31,7 @@ def test_every_route(server):
     assert server.request("GET", "/healthz").json() == {"status": "ok", "version": "1.2.0"}
     doc = server.request("GET", "/openapi.json").json()
     assert set(doc["paths"]) == {"/", "/page.css", "/page.js", "/healthz", "/metrics", "/openapi.json",
-                                 "/v1/summarize", "/v1/summarize/batch", "/v1/decode"}
+                                 "/v1/summarize", "/v1/summarize/batch", "/v1/decode", "/v1/extract"}
     head = server.request("HEAD", "/healthz")
     assert head.status == 200 and head.body == b"" and int(head.headers["content-length"]) > 0
 
@@ -314,3 +315,45 @@ def test_a_batch_line_nested_deep_is_an_error_line(server):
     first, second = (json.loads(line) for line in lines_of(r.body))
     assert r.status == 200 and first["line"] == 1 and "nesting" in first["error"], first
     assert second["id"] == 2 and second["language"] == "english"
+
+
+PAGES = Path(__file__).resolve().parents[1] / "extract" / "pages"
+
+
+@pytest.mark.parametrize("name,charset", [("comments_related.html", None), ("gbk_meta.html", None),
+                                          ("gbk_none.html", "gbk"), ("nested_tables.html", None)])
+def test_a_web_page_as_the_cli_reads_it(server, cli, name, charset):
+    page = (PAGES / name).read_bytes()
+    media = "text/html" + (f"; charset={charset}" if charset else "")
+    r = server.request("POST", "/v1/summarize?explain=true", page, {"Content-Type": media})
+    args = ["--format", "json", "--explain", "--input", "html"] + (["--encoding", charset] if charset else [])
+    assert r.status == 200 and r.body == cli.run(args, page), r
+    r = server.request("POST", "/v1/extract", page, {"Content-Type": media})
+    args = ["--extract", "--format", "json", "--input", "html"] + (["--encoding", charset] if charset else [])
+    assert r.status == 200 and r.body == cli.run(args, page), r
+    # The same page inside JSON, and as a batch line: a page's summary is its
+    # article's, under its headline.
+    if charset is None:
+        want = cli.run(["--format", "json", "--input", "html"], page)
+        try:
+            text = page.decode("utf-8")
+        except UnicodeDecodeError:
+            text = page.decode("gb18030")
+        body = json.dumps({"html": text}).encode()
+        r = server.request("POST", "/v1/summarize", body, {"Content-Type": "application/json"})
+        assert r.status == 200 and r.body == want, r
+        batch = server.request("POST", "/v1/summarize/batch", body + b"\n", {"Content-Type": "application/x-ndjson"})
+        assert batch.body == want
+
+
+def test_pages_that_hold_no_article(server):
+    r = server.request("POST", "/v1/summarize", (PAGES / "no_article.html").read_bytes(),
+                       {"Content-Type": "text/html"})
+    assert (r.status, r.error_kind()) == (422, "no_article")
+    r = server.request("POST", "/v1/extract", b"\x89PNG\r\n\x1a\n\0\0", {"Content-Type": "application/octet-stream"})
+    assert (r.status, r.error_kind()) == (400, "not_html")
+    r = server.request("POST", "/v1/summarize", b'{"text": "the", "html": "<p>the</p>"}',
+                       {"Content-Type": "application/json"})
+    assert (r.status, r.error_kind()) == (400, "bad_field")
+    r = server.request("POST", "/v1/extract", b"<p>the</p>", {"Content-Type": "text/plain"})
+    assert (r.status, r.error_kind()) == (415, "unsupported_media_type")
