@@ -24,6 +24,22 @@
 namespace qilvo::cli {
 namespace {
 
+// Writes a summary as --format asks: one line of JSON, or its three lines
+// of text (and the explanation), in the output encoding. The code says
+// whether the article was Chinese or English.
+int WriteSummary(const Summary& s, bool json, Encoding encoding, std::ostream& out, std::ostream& err) {
+  std::string output;
+  if (json) {
+    AppendJson(output, s);
+    output += '\n';
+  } else if (s.language != Language::kNone) {
+    output = s.summary + "\n" + s.keyword_line + "\n" + s.status_line + "\n";
+    if (s.sentences) output += ExplainText(*s.sentences);
+    if (encoding == Encoding::kGb18030) output = EncodeGb18030(output);
+  }
+  return Emit(out, err, output, s.language == Language::kNone ? kExitNoLanguage : kExitSummarised);
+}
+
 // A web page: its article (--extract), or the article's summary with the
 // page's headline unless one was given.
 int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std::string_view bytes,
@@ -42,9 +58,8 @@ int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std
     return kExitUsage;
   }
   const bool json = o.format == "json";
-  std::string output;
   if (o.extract) {
-    output = json ? ToJson(*article) + "\n" : article->text + "\n";
+    std::string output = json ? ToJson(*article) + "\n" : article->text + "\n";
     if (!json && encoding == Encoding::kGb18030) output = EncodeGb18030(output);
     return Emit(out, err, output, kExitSummarised);
   }
@@ -54,19 +69,10 @@ int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std
     WriteMessage(err, {SourceName(path), result.error().message, ""});
     return kExitUsage;
   }
-  const Summary& s = *result;
-  if (s.language == Language::kNone) {
+  if (result->language == Language::kNone) {
     WriteMessage(err, {SourceName(path), "neither Chinese nor English", "nothing to summarise"});
   }
-  if (json) {
-    AppendJson(output, s);
-    output += '\n';
-  } else if (s.language != Language::kNone) {
-    output = s.summary + "\n" + s.keyword_line + "\n" + s.status_line + "\n";
-    if (s.sentences) output += ExplainText(*s.sentences);
-    if (encoding == Encoding::kGb18030) output = EncodeGb18030(output);
-  }
-  return Emit(out, err, output, s.language == Language::kNone ? kExitNoLanguage : kExitSummarised);
+  return WriteSummary(*result, json, encoding, out, err);
 }
 
 // One article, from a file or standard input: three lines of text (and the
@@ -102,22 +108,11 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
                            : ""});
     return kExitUsage;
   }
-  const Summary& s = *result;
-  const bool json = o.format == "json";
-  if (s.language == Language::kNone) {
+  if (result->language == Language::kNone) {
     WriteMessage(err, {SourceName(path), empty ? "empty article" : "neither Chinese nor English",
                        "nothing to summarise"});
   }
-  std::string output;
-  if (json) {
-    AppendJson(output, s);
-    output += '\n';
-  } else if (s.language != Language::kNone) {
-    output = s.summary + "\n" + s.keyword_line + "\n" + s.status_line + "\n";
-    if (s.sentences) output += ExplainText(*s.sentences);
-    if (encoding == Encoding::kGb18030) output = EncodeGb18030(output);
-  }
-  return Emit(out, err, output, s.language == Language::kNone ? kExitNoLanguage : kExitSummarised);
+  return WriteSummary(*result, o.format == "json", encoding, out, err);
 }
 
 }  // namespace
