@@ -42,13 +42,16 @@ int WriteSummary(const Summary& s, bool json, Encoding encoding, std::ostream& o
 
 // A web page: its article (--extract), or the article's summary with the
 // page's headline unless one was given.
+// `served_charset`: what a link's server said the page is in, which
+// --encoding, when given, overrides.
 int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std::string_view bytes,
-                  std::ostream& out, std::ostream& err) {
+                  std::string_view served_charset, std::ostream& out, std::ostream& err) {
   const std::string& path = o.files.front();
   const std::string_view charset = encoding == Encoding::kUtf8      ? "utf-8"
                                    : encoding == Encoding::kGb18030 ? "gb18030"
-                                                                    : "";
-  const Result<ExtractedArticle> article = ExtractArticle(bytes, {.charset = charset, .url = {}});
+                                                                    : served_charset;
+  const std::string_view url = IsLink(path) ? std::string_view(path) : std::string_view();
+  const Result<ExtractedArticle> article = ExtractArticle(bytes, {.charset = charset, .url = url});
   if (!article) {
     const Error::Kind kind = article.error().kind;
     WriteMessage(err, {SourceName(path), article.error().message,
@@ -82,19 +85,32 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
   // a large article.
   const std::string& path = o.files.front();
   std::string title, article, bytes;
+  Fetched fetched;            // a link's page
+  Encoding decode = encoding;  // the article's bytes; `encoding` is also the output's
   std::optional<Failure> failure = LoadTitle(o, encoding, in, &title);
-  if (!failure) failure = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes);
+  if (!failure) {
+    if (IsLink(path)) {
+      failure = FetchLink(path, &fetched);
+      bytes = std::move(fetched.bytes);
+      // A page served as plain text is an article in the charset its server named.
+      if (!fetched.html && encoding == Encoding::kAuto && !fetched.charset.empty()) {
+        decode = ParseEncodingName(fetched.charset).value_or(Encoding::kAuto);
+      }
+    } else {
+      failure = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes);
+    }
+  }
   if (failure) {
     WriteMessage(err, *failure);
     return kExitUsage;
   }
-  const bool page = o.input == "html" || (o.input == "auto" && IsPage(path, bytes));
-  if (page) return SummarisePage(o, encoding, std::move(title), bytes, out, err);
+  const bool page = o.input == "html" || (o.input == "auto" && (fetched.html || IsPage(path, bytes)));
+  if (page) return SummarisePage(o, encoding, std::move(title), bytes, fetched.charset, out, err);
   if (o.extract) {
     WriteMessage(err, {SourceName(path), "not a web page", "--extract reads HTML; give --input html to force it"});
     return kExitUsage;
   }
-  if ((failure = DecodeLoaded(path, encoding, std::move(bytes), &article))) {
+  if ((failure = DecodeLoaded(path, decode, std::move(bytes), &article))) {
     WriteMessage(err, *failure);
     return kExitUsage;
   }

@@ -13,6 +13,7 @@
 #include <istream>
 
 #include "api/errors.h"
+#include "fetch/fetch.h"
 
 namespace qilvo::cli {
 namespace {
@@ -95,6 +96,22 @@ std::optional<Failure> Load(const std::string& path, Encoding encoding, std::ist
   std::string bytes;
   if (std::optional<Failure> f = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes)) return f;
   return DecodeLoaded(path, encoding, std::move(bytes), utf8);
+}
+
+bool IsLink(std::string_view path) { return path.starts_with("http://") || path.starts_with("https://"); }
+
+std::optional<Failure> FetchLink(const std::string& url, Fetched* fetched) {
+  fetch::FetchResult r = fetch::Fetch(url, {.allow_private = true});
+  if (!r) {
+    const fetch::FetchError& e = r.error();
+    const bool try_again = e.kind == fetch::FetchError::Kind::kTimeout || e.kind == fetch::FetchError::Kind::kConnect ||
+                           e.kind == fetch::FetchError::Kind::kNetwork;
+    return Failure{url, e.message, try_again ? "try again later" : ""};
+  }
+  fetched->bytes = std::move(r->body);
+  fetched->charset = r->charset;
+  fetched->html = r->content_type == "text/html" || r->content_type == "application/xhtml+xml";
+  return std::nullopt;
 }
 
 bool IsPage(const std::string& path, std::string_view bytes) {

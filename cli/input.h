@@ -42,6 +42,20 @@ std::optional<Failure> DecodeLoaded(const std::string& path, Encoding encoding, 
 // and white space).
 bool IsPage(const std::string& path, std::string_view bytes);
 
+// Whether `path` is a link to fetch: it starts http:// or https://.
+bool IsLink(std::string_view path);
+
+// What a link gave: the page's bytes, and what its server said of them.
+struct Fetched {
+  std::string bytes;
+  std::string charset;  // from the Content-Type; "" for none
+  bool html = false;    // served as an HTML page
+};
+
+// Fetches `url` (see fetch/fetch.h): at most kMaxArticleBytes, any address
+// (the user's own network is theirs to read). A failure names the link.
+std::optional<Failure> FetchLink(const std::string& url, Fetched* fetched);
+
 // The headline as UTF-8: --title as it is, or --title-file decoded.
 std::optional<Failure> LoadTitle(const CliOptions& o, Encoding encoding, std::istream& in, std::string* title);
 

@@ -32,6 +32,10 @@ constexpr const char* kHelpFooter =
     "else valid UTF-8 is UTF-8, else GB18030. Text output is UTF-8 unless\n"
     "--encoding gbk is given.\n"
     "\n"
+    "A link (http:// or https://) is fetched: at most 5 redirects, 10 s to\n"
+    "connect and 30 s in all, pages and text only; its server's charset is\n"
+    "used unless --encoding says otherwise.\n"
+    "\n"
     "A web page (FILE named .html or .htm, or bytes that start with\n"
     "<!doctype html or <html; --input html or text decides instead): its\n"
     "article is found and summarised, with the page's headline unless --title\n"
@@ -85,7 +89,7 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
       ->type_name("KIND")
       ->capture_default_str();
   app.add_flag("--extract", o.extract, "Print a web page's article (its text, or with --format json all its fields)");
-  app.add_option("FILE", o.files, "The article; - or none reads standard input")->type_name("");
+  app.add_option("FILE", o.files, "The article, or a link to its page; - or none reads standard input")->type_name("");
 
   try {
     app.parse(argc, argv);
@@ -126,6 +130,10 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
   }
   if (several && std::count(o.files.begin(), o.files.end(), "-") > 0) {
     return refuse({"-", "standard input cannot be one of several files", "give the files by name"});
+  }
+  const auto is_link = [](const std::string& f) { return f.starts_with("http://") || f.starts_with("https://"); };
+  if ((o.jsonl || several) && std::any_of(o.files.begin(), o.files.end(), is_link)) {
+    return refuse({"a link", "is read on its own, not in a batch", "give one link at a time"});
   }
   if (o.extract && (o.jsonl || several)) {
     return refuse({"--extract", "takes one page", "give one FILE, or - for standard input"});
