@@ -326,15 +326,17 @@ Charset FindCharset(std::string_view page, std::string_view given) {
   if (page.size() > kPrescanFirstBytes) {
     if (std::optional<std::string> e = Prescan(page).Run()) return {std::move(*e), CharsetSource::kMeta, 0};
   }
-  if (IsUtf8(page)) return {"UTF-8", CharsetSource::kContent, 0};
+  if (IsUtf8(page)) return {"UTF-8", CharsetSource::kContent, 0, true};
   if (std::optional<std::string> e = Detect(page)) return {std::move(*e), CharsetSource::kContent, 0};
   return {"windows-1252", CharsetSource::kDefault, 0};
 }
 
 std::optional<std::string> DecodePage(std::string_view page, const Charset& charset) {
   page.remove_prefix(std::min(charset.bom_bytes, page.size()));
-  // UTF-8 found in the content has been checked already.
-  if (charset.name == "UTF-8" && (charset.source == CharsetSource::kContent || IsUtf8(page))) {
+  // Well-formed UTF-8 is its own text; anything else, UTF-8 the detector
+  // guessed among them, goes through the converter, which replaces what is
+  // not well-formed.
+  if (charset.name == "UTF-8" && (charset.checked_utf8 || IsUtf8(page))) {
     return std::string(page);
   }
   UErrorCode status = U_ZERO_ERROR;

@@ -27,6 +27,7 @@ struct Charset {
   std::string name;  // the encoding's WHATWG name, e.g. "UTF-8", "GB18030", "windows-1252"
   CharsetSource source = CharsetSource::kDefault;
   std::size_t bom_bytes = 0;  // the byte-order mark's length, which decoding skips
+  bool checked_utf8 = false;  // the bytes are known to be well-formed UTF-8
 };
 
 // The encoding a label names ("gb2312", " UTF8 ", "latin1"), by the WHATWG

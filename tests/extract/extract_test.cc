@@ -73,6 +73,10 @@ TEST(ExtractTest, DecodesWithReplacementForBadBytes) {
   EXPECT_EQ(*text, "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd");
   const std::optional<std::string> gbk = DecodePage("\xD6\xD0\xCE\xC4", Charset{"GB18030", CharsetSource::kMeta, 0});
   EXPECT_EQ(gbk, "中文");
+  // Former bug: UTF-8 that ICU's detector guessed was taken as checked, and
+  // its stray bytes reached the article.
+  EXPECT_EQ(DecodePage("ab\xC0\xB8" "cd", Charset{"UTF-8", CharsetSource::kContent, 0}),
+            "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd");
 }
 
 // Each page shows one way the article sits among what is not the article.
