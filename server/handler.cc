@@ -219,9 +219,16 @@ Response HeadOnly(Response response) {
 // --format json writes it.
 Response Summarise(const Admission& a, std::string&& body, unsigned version, Metrics* metrics) {
   const std::size_t body_size = body.size();
-  std::string json_title;
-  Options options{.title = a.title, .length = a.length, .explain = a.explain};
-  Result<Summary> summary = Error{Error::Kind::kInternal, "no summary", std::nullopt};
+  // The answer for a run: its summary's JSON, counted, or its error.
+  const auto reply = [&](const Result<Summary>& summary) {
+    if (!summary) return ErrorResponse(FromApiError(summary.error()), version);
+    if (metrics != nullptr) metrics->AddArticle(body_size);
+    std::string json;
+    AppendJson(json, *summary);
+    json += '\n';  // as qilvo-cli --format json ends it
+    return Reply(kJsonType, std::move(json), version);
+  };
+  const Options options{.title = a.title, .length = a.length, .explain = a.explain};
   if (a.form == BodyForm::kJson) {
     json_lines::Request request = json_lines::ParseRequest(body, {});
     switch (request.fault) {
@@ -239,24 +246,14 @@ Response Summarise(const Admission& a, std::string&& body, unsigned version, Met
         return ErrorResponse({ErrorKind::kInvalidLength, request.error}, version);
     }
     body = std::string();
-    json_title = std::move(request.title);
-    options = {.title = json_title, .length = request.length, .explain = request.explain};
-    summary = request.html ? SummarizePage(request.text, json_lines::kPageInJson, options)
-                           : Summarize(std::move(request.text), options);
-  } else if (a.form == BodyForm::kHtml) {
-    summary = SummarizePage(body, {.charset = a.charset, .url = a.url}, options);
-  } else {
-    Result<std::string> decoded = DecodeText(body, a.encoding);
-    if (!decoded) return ErrorResponse(FromApiError(decoded.error()), version);
-    body = std::string();
-    summary = Summarize(std::move(*decoded), options);
+    if (request.html) return reply(SummarizePage(request.text, json_lines::kPageInJson, request.options()));
+    return reply(Summarize(std::move(request.text), request.options()));
   }
-  if (!summary) return ErrorResponse(FromApiError(summary.error()), version);
-  if (metrics != nullptr) metrics->AddArticle(body_size);
-  std::string json;
-  AppendJson(json, *summary);
-  json += '\n';  // as qilvo-cli --format json ends it
-  return Reply(kJsonType, std::move(json), version);
+  if (a.form == BodyForm::kHtml) return reply(SummarizePage(body, {.charset = a.charset, .url = a.url}, options));
+  Result<std::string> decoded = DecodeText(body, a.encoding);
+  if (!decoded) return ErrorResponse(FromApiError(decoded.error()), version);
+  body = std::string();
+  return reply(Summarize(std::move(*decoded), options));
 }
 
 // The article on a web page, as qilvo-cli --extract --format json writes it.
