@@ -218,7 +218,8 @@ py::tuple SentenceToPython(const qilvo::Sentence& s) {
 
 py::tuple ErrorToPython(const qilvo::Error& e) {
   py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
-  return py::make_tuple(py::none(), py::make_tuple(py::str(std::string(qilvo::ErrorKindName(e.kind))), e.message, std::move(offset)));
+  return py::make_tuple(py::none(), py::make_tuple(py::str(std::string(qilvo::ErrorKindName(e.kind))), e.message,
+                                                   std::move(offset)));
 }
 
 py::tuple ToPython(const Outcome& outcome) {
