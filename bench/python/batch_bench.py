@@ -57,8 +57,8 @@ def best_times(runs, repeat):
     return best
 
 
-def report(name, count, seconds, note=""):
-    print(f"{name:<52} {count / seconds:>10.1f} articles/s  {seconds * 1000:>9.1f} ms{('  ' + note) if note else ''}",
+def report(name, count, seconds, note="", unit="articles"):
+    print(f"{name:<52} {count / seconds:>10.1f} {unit}/s  {seconds * 1000:>9.1f} ms{('  ' + note) if note else ''}",
           flush=True)
 
 
@@ -175,7 +175,7 @@ def bench_pages(repeat):
     best = best_times(runs, repeat)
     print(f"{len(pages)} pages, {size / 1000:.1f} KB on average")
     for name, seconds in best.items():
-        report(name, len(pages), seconds, f"{seconds / len(pages) * 1e6:.0f} us a page")
+        report(name, len(pages), seconds, f"{seconds / len(pages) * 1e6:.0f} us a page", unit="pages")
     ratio = best["summarize(html=) in a loop"] / best["extract in a loop"]
     print(f"{'':<52} a page's summary / its extraction alone: {ratio:.2f}x")
 
