@@ -131,22 +131,23 @@ class OneRunFields : public engine::StringFields {
   int64_t taken_length_ = -1;
 };
 
-// `handed_over`, when not null, holds the article and is freed once it has
-// been read in.
-Result<Summary> Run(std::string_view article, std::string* handed_over, const Options& options) {
+// One run. `take_article(&text)` puts the article into the run as engine
+// text, or says why it cannot; it is called after the headline has been
+// read in, so that a bad headline is reported first and costs no read of
+// the article.
+template <typename TakeArticle>
+Result<Summary> Run(std::size_t article_size, TakeArticle&& take_article, const Options& options) {
   const int index = engine::LengthIndexOf(options.length);
   if (index < 0) {
     return Error{Error::Kind::kInvalidLength,
                  "length " + std::to_string(options.length) + " is not one of " + LengthList(), std::nullopt};
   }
-  if (article.size() > kMaxArticleBytes) return api::TooLarge("article", article.size());
+  if (article_size > kMaxArticleBytes) return api::TooLarge("article", article_size);
   OneRunFields fields;
   std::size_t skipped = 0;
-  engine::BoundaryError e = TakeText(options.title, &fields.TitleBox, &skipped);
+  const engine::BoundaryError e = TakeText(options.title, &fields.TitleBox, &skipped);
   if (!e.ok()) return BoundaryFailure(e, skipped, "headline");
-  e = TakeText(article, &fields.ContentBox, &skipped);
-  if (handed_over) std::string().swap(*handed_over);
-  if (!e.ok()) return BoundaryFailure(e, skipped, "");
+  if (std::optional<Error> failure = take_article(&fields.ContentBox)) return std::move(*failure);
   fields.LengthSelector = index;
 
   engine::Session session(fields);
@@ -199,9 +200,85 @@ std::string_view ErrorKindName(Error::Kind kind) {
   return "internal";
 }
 
+namespace {
+
+// UTF-8 into the run; `handed_over`, when not null, holds the article and is
+// freed once it has been read in.
+Result<Summary> RunUtf8(std::string_view article, std::string* handed_over, const Options& options) {
+  return Run(
+      article.size(),
+      [&](engine::Text* text) -> std::optional<Error> {
+        std::size_t skipped = 0;
+        const engine::BoundaryError e = TakeText(article, text, &skipped);
+        if (handed_over) std::string().swap(*handed_over);
+        if (!e.ok()) return BoundaryFailure(e, skipped, "");
+        return std::nullopt;
+      },
+      options);
+}
+
+// File bytes as engine text, as DecodeText and then TakeText make them.
+// GB18030 goes straight in, engine text being GB18030 itself, and UTF-8 is
+// read where it lies: no UTF-8 copy is made of either.
+std::optional<Error> BytesIn(std::string_view bytes, Encoding encoding, engine::Text* text) {
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  constexpr std::string_view kGb18030Bom = "\x84\x31\x95\x33";  // U+FEFF
+  const auto take_utf8 = [text](std::string_view utf8) -> std::optional<Error> {
+    std::size_t skipped = 0;
+    const engine::BoundaryError e = TakeText(utf8, text, &skipped);
+    if (!e.ok()) return BoundaryFailure(e, skipped, "");
+    return std::nullopt;
+  };
+  if (encoding == Encoding::kUtf8 || (encoding == Encoding::kAuto && bytes.starts_with(kUtf8Bom))) {
+    return take_utf8(bytes);  // checked on the way in, with DecodeText's messages
+  }
+  if (encoding == Encoding::kAuto && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
+    Result<std::string> utf8 = DecodeText(bytes, encoding);  // UTF-16: rare enough to go through UTF-8
+    if (!utf8) return utf8.error();
+    return take_utf8(*utf8);
+  }
+  if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) return api::NulByte(nul);
+  engine::BoundaryError utf8_error;
+  if (encoding == Encoding::kAuto && (utf8_error = engine::CheckUtf8(bytes)).ok()) return take_utf8(bytes);
+  // A mark read as U+FEFF is dropped, once, as Summarize drops it.
+  const std::size_t skipped = bytes.starts_with(kGb18030Bom) ? kGb18030Bom.size() : 0;
+  std::size_t first_bad = std::string_view::npos;
+  engine::FromGb18030(bytes.substr(skipped), text, &first_bad);
+  if (encoding == Encoding::kAuto && first_bad != std::string_view::npos) {
+    text->clear();
+    return Error{Error::Kind::kNotText,
+                 "neither UTF-8 (invalid " + api::AtByteOffset(utf8_error.offset) + ") nor GB18030 (invalid " +
+                     api::AtByteOffset(skipped + first_bad) + ")",
+                 skipped + first_bad};
+  }
+  return std::nullopt;
+}
+
+// Bytes into the run: read in first, as DecodeText would read them before
+// Summarize saw them, so that their errors come first too. `handed_over`,
+// when not null, holds the bytes and is freed once they have been read in.
+Result<Summary> RunBytes(std::string_view bytes, std::string* handed_over, Encoding encoding,
+                         const Options& options) {
+  const std::size_t size = bytes.size();
+  if (size > kMaxArticleBytes) return api::TooLarge("article", size);
+  engine::Text article;
+  std::optional<Error> failure = BytesIn(bytes, encoding, &article);
+  if (handed_over) std::string().swap(*handed_over);
+  if (failure) return std::move(*failure);
+  return Run(
+      size,
+      [&article](engine::Text* text) -> std::optional<Error> {
+        *text = std::move(article);
+        return std::nullopt;
+      },
+      options);
+}
+
+}  // namespace
+
 Result<Summary> Summarize(std::string_view article, const Options& options) {
   try {
-    return Run(article, nullptr, options);
+    return RunUtf8(article, nullptr, options);
   } catch (const std::bad_alloc&) {
     return api::OutOfMemory("article");
   } catch (const std::length_error&) {
@@ -211,7 +288,27 @@ Result<Summary> Summarize(std::string_view article, const Options& options) {
 
 Result<Summary> Summarize(std::string&& article, const Options& options) {
   try {
-    return Run(article, &article, options);
+    return RunUtf8(article, &article, options);
+  } catch (const std::bad_alloc&) {
+    return api::OutOfMemory("article");
+  } catch (const std::length_error&) {
+    return api::OutOfMemory("article");
+  }
+}
+
+Result<Summary> SummarizeBytes(std::string_view bytes, Encoding encoding, const Options& options) {
+  try {
+    return RunBytes(bytes, nullptr, encoding, options);
+  } catch (const std::bad_alloc&) {
+    return api::OutOfMemory("article");
+  } catch (const std::length_error&) {
+    return api::OutOfMemory("article");
+  }
+}
+
+Result<Summary> SummarizeBytes(std::string&& bytes, Encoding encoding, const Options& options) {
+  try {
+    return RunBytes(bytes, &bytes, encoding, options);
   } catch (const std::bad_alloc&) {
     return api::OutOfMemory("article");
   } catch (const std::length_error&) {

@@ -346,6 +346,51 @@ std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad) {
   return utf8;
 }
 
+void FromGb18030(std::string_view bytes, Text* out, std::size_t* first_bad) {
+  if (first_bad) *first_bad = std::string_view::npos;
+  out->clear();
+  // Room for the text, and for each line break to double: replacements,
+  // which are rare, may make it grow.
+  const auto breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                               std::count(bytes.begin(), bytes.end(), '\r'));
+  out->reserve(bytes.size() + breaks + 16);
+  constexpr std::string_view kReplacement = "\x84\x31\xA4\x37";  // U+FFFD
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' || c == '\n') {
+      out->append("\r\n", 2);
+      i += (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    if (c < 0x80) {
+      std::size_t q = AsciiTextRun(bytes, i);
+      while (q < n) {
+        const auto d = static_cast<unsigned char>(bytes[q]);
+        if (d >= 0x80 || d == '\r' || d == '\n') break;
+        ++q;
+      }
+      out->append(bytes, i, q - i);
+      i = q;
+      continue;
+    }
+    uint32_t cp;
+    const std::size_t length = ReadGb18030(bytes.data() + i, n - i, &cp);
+    if (length == 0) {
+      if (first_bad && *first_bad == std::string_view::npos) *first_bad = i;
+      out->append(kReplacement);
+      ++i;
+      continue;
+    }
+    // Codes of two and four bytes are characters from U+0080 up: never a
+    // line break.
+    char put[4];
+    out->append(put, static_cast<std::size_t>(PutGb18030(cp, put)));
+    i += length;
+  }
+}
+
 BoundaryError FromUtf8(std::string_view utf8, Text* out) {
   out->clear();
   std::size_t bad;

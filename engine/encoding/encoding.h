@@ -47,6 +47,14 @@ BoundaryError CheckUtf8(std::string_view text);
 // first such byte, or npos when every byte was read.
 std::string DecodeGb18030(std::string_view bytes, std::size_t* first_bad = nullptr);
 
+// GB18030 bytes straight into engine text: exactly what FromUtf8 makes of
+// DecodeGb18030's UTF-8, in one pass and without the UTF-8 between. Each
+// character is read and written again in its own GB18030 form, line breaks
+// become CR LF, and each byte that starts no valid sequence becomes U+FFFD
+// (its offset in *first_bad, when given, as DecodeGb18030 gives it). The
+// bytes must hold no NUL: refuse those first. A U+FEFF stays, as in FromUtf8.
+void FromGb18030(std::string_view bytes, Text* out, std::size_t* first_bad = nullptr);
+
 // UTF-16 as UTF-8 (a byte-order mark comes through as U+FEFF). A lone surrogate or an odd
 // last byte fails (kInvalidUtf16), a NUL character fails (kNulByte), each
 // with the offset of its first byte; on failure *out is empty.

@@ -237,6 +237,17 @@ QILVO_API std::optional<Encoding> ParseEncodingName(std::string_view name);
 // with its offset, and bytes larger than kMaxArticleBytes.
 QILVO_API Result<std::string> DecodeText(std::string_view bytes, Encoding encoding = Encoding::kAuto);
 
+// Summarises an article given as file bytes: exactly
+// Summarize(*DecodeText(bytes, encoding), options), errors included (but a
+// text too large is an "article"), without the UTF-8 between where it can
+// do without: GB18030 (GBK) goes straight in, UTF-8 is read where it lies.
+// The cheaper call for GBK files, and for bytes of any kind that are not
+// needed as text afterwards.
+QILVO_API Result<Summary> SummarizeBytes(std::string_view bytes, Encoding encoding,
+                                         const Options& options = {});
+// The same for bytes handed over: freed as soon as they have been read in.
+QILVO_API Result<Summary> SummarizeBytes(std::string&& bytes, Encoding encoding, const Options& options = {});
+
 // UTF-8 text as GB18030 bytes, for output in that encoding; line breaks
 // come out as "\n". Text that is not UTF-8 gives the empty string.
 QILVO_API std::string EncodeGb18030(std::string_view utf8);

@@ -296,6 +296,60 @@ TEST(DecodeTextTest, Cases) {
   EXPECT_EQ(EncodeGb18030(zh + "\n"), gbk + "\n");
 }
 
+// File bytes summarised directly are summarised as their decoded text is:
+// every form of every case above and of generated articles, in each
+// encoding, errors and all.
+TEST(SummarizeBytesTest, IsDecodeThenSummarize) {
+  const auto same = [](const std::string& bytes, Encoding encoding, const Options& options) {
+    const Result<std::string> text = DecodeText(bytes, encoding);
+    const Result<Summary> want = text ? Summarize(*text, options) : Result<Summary>(text.error());
+    const Result<Summary> got = SummarizeBytes(bytes, encoding, options);
+    ASSERT_EQ(got.ok(), want.ok()) << (got.ok() ? want.error().message : got.error().message);
+    if (!want.ok()) {
+      EXPECT_EQ(got.error().kind, want.error().kind);
+      EXPECT_EQ(got.error().message, want.error().message);
+      EXPECT_EQ(got.error().offset, want.error().offset);
+    } else {
+      EXPECT_EQ(ToJson(*got), ToJson(*want));
+    }
+  };
+  std::vector<std::string> texts;
+  for (const auto language : {engine::Language::kChinese, engine::Language::kEnglish}) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) texts.push_back(GeneratedUtf8(language, 400 + 300 * seed, seed));
+  }
+  texts.push_back(SampleUtf8("default_article"));
+  const std::size_t articles = texts.size();
+  for (std::size_t i = 0; i < articles; ++i) {
+    std::string crlf;
+    for (const char c : texts[i]) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    texts.push_back(crlf);
+    texts.push_back("\xEF\xBB\xBF" + texts[i]);
+  }
+  for (const std::string& utf8 : texts) {
+    SCOPED_TRACE(utf8.substr(0, 40));
+    const std::string gbk = EncodeGb18030(utf8);
+    for (const Encoding encoding : {Encoding::kAuto, Encoding::kUtf8, Encoding::kGb18030}) {
+      same(utf8, encoding, {.title = "新闻 the", .length = 300, .explain = true});
+      same(gbk, encoding, {.length = 200});
+    }
+  }
+  // The edges: marks of every kind (GB18030's own, 84 31 95 33, included),
+  // stray bytes, NUL, emptiness, a bad headline or length.
+  const std::string gb_mark = "\x84\x31\x95\x33";
+  const std::string zh = EncodeGb18030(SampleUtf8("default_article"));
+  const std::string kEdges[] = {"", gb_mark, gb_mark + gb_mark + zh, gb_mark + zh, "\xFF\xFE\x2D\x4E\x87\x65",
+                                "\xFE\xFF\x4E\x2D", "\xFF\xFE\x2D", "caf\xE9 the ok", zh + "\xFF\x81 the",
+                                std::string("the\0x", 5), zh + std::string(1, '\0'), "\xEF\xBB\xBF\xD6\xD0"};
+  for (const std::string& bytes : kEdges) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 20)));
+    for (const Encoding encoding : {Encoding::kAuto, Encoding::kUtf8, Encoding::kGb18030}) {
+      same(bytes, encoding, {.length = 400});
+      same(bytes, encoding, {.title = "a\xFF", .length = 400});
+      same(bytes, encoding, {.length = 250});
+    }
+  }
+}
+
 // JSON: one line, keys in order, strings escaped, weights and scores numbers
 // written as the tables store them.
 TEST(ToJsonTest, ShapeAndEscaping) {

@@ -356,6 +356,41 @@ TEST(EncodingTest, DecodingAgreesWithTheIcuStream) {
   }
 }
 
+// GB18030 bytes straight into engine text are what the way through UTF-8
+// makes of them: on bytes over the ranges that matter (line breaks, every
+// kind of lead and trail, four-byte codes, stray bytes), and on every
+// two-byte pair.
+TEST(EncodingTest, Gb18030StraightInIsTheWayThroughUtf8) {
+  const auto through_utf8 = [](std::string_view bytes, std::size_t* first_bad) {
+    Text text;
+    EXPECT_TRUE(FromUtf8(DecodeGb18030(bytes, first_bad), &text).ok());
+    return text;
+  };
+  const auto check = [&](const std::string& bytes) {
+    std::size_t want_bad = 0, got_bad = 0;
+    const Text want = through_utf8(bytes, &want_bad);
+    Text got = "left over";
+    FromGb18030(bytes, &got, &got_bad);
+    ASSERT_EQ(got, want) << testing::Hex(bytes);
+    ASSERT_EQ(got_bad, want_bad) << testing::Hex(bytes);
+  };
+  const unsigned char kBytes[] = {'a', ' ', '0', '9', '\r', '\n', 0x30, 0x39, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0x82,
+                                  0x84, 0x90, 0x95, 0xA1, 0xA3, 0xA4, 0xB5, 0xC4, 0xD6, 0xE3, 0xFE, 0xFF, 0x31, 0x33};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    const int n = static_cast<int>(rng() % 24);
+    for (int k = 0; k < n; ++k) bytes += static_cast<char>(kBytes[rng() % std::size(kBytes)]);
+    check(bytes);
+  }
+  for (int a = 1; a < 256; ++a) {
+    for (int b = 1; b < 256; ++b) check({static_cast<char>(a), static_cast<char>(b), '\r'});
+  }
+  // Long runs of each kind, past any buffer's edge.
+  check(std::string(100000, '\xFF'));
+  check(testing::Gbk(std::string(30000, 'x') + "\n\r\n新闻\r"));
+}
+
 TEST(EncodingTest, EncodingAgreesWithTheIcuStream) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* c = ucnv_open("gb18030", &status);
