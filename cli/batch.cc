@@ -118,7 +118,8 @@ bool SummariseFile(const std::string& path, const std::string& title, const CliO
     if (std::optional<Failure> f = LoadSource(path, o, encoding, in, &source)) return error_line(f->problem);
     if (!source.page) {
       if (o.extract) return error_line("not a web page");
-      const Result<Summary> result = Summarize(std::move(source.data), {title, o.length, o.explain});
+      const Result<Summary> result =
+          SummarizeBytes(std::move(source.data), source.encoding, {title, o.length, o.explain});
       if (!result) return error_line(result.error().message);
       AppendJson(out, *result, file);
       return true;

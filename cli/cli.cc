@@ -89,12 +89,10 @@ int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::
   }
 
   const bool empty = source.data.empty();
-  const Result<Summary> result = Summarize(std::move(source.data), {title, o.length, o.explain});
+  const Result<Summary> result =
+      SummarizeBytes(std::move(source.data), source.encoding, {title, o.length, o.explain});
   if (!result) {
-    WriteMessage(err, {SourceName(path), result.error().message,
-                       result.error().kind == Error::Kind::kOutOfMemory
-                           ? "try a smaller article, or a machine with more memory"
-                           : ""});
+    WriteMessage(err, ArticleFailure(path, source.encoding, result.error()));
     return kExitUsage;
   }
   if (result->language == Language::kNone) {

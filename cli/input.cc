@@ -130,8 +130,11 @@ std::optional<Failure> LoadSource(const std::string& path, const CliOptions& o, 
     return f;
   }
   source->page = o.input == "html" || (o.input == "auto" && (fetched.html || IsPage(path, bytes)));
-  if (!source->page) return DecodeLoaded(path, decode, std::move(bytes), &source->data);
   source->data = std::move(bytes);
+  if (!source->page) {
+    source->encoding = decode;
+    return std::nullopt;
+  }
   source->charset = encoding == Encoding::kUtf8 ? "utf-8" : encoding == Encoding::kGb18030 ? "gb18030" : fetched.charset;
   if (IsLink(path)) source->url = path;
   return std::nullopt;
@@ -165,11 +168,12 @@ bool IsPage(const std::string& path, std::string_view bytes) {
 std::optional<Failure> DecodeLoaded(const std::string& path, Encoding encoding, std::string bytes, std::string* utf8) {
   Result<std::string> text = DecodeText(bytes, encoding);
   bytes = std::string();
-  if (text) {
-    *utf8 = std::move(*text);
-    return std::nullopt;
-  }
-  const Error& e = text.error();
+  if (!text) return ArticleFailure(path, encoding, text.error());
+  *utf8 = std::move(*text);
+  return std::nullopt;
+}
+
+Failure ArticleFailure(const std::string& path, Encoding encoding, const Error& e) {
   std::string hint;
   switch (e.kind) {
     case Error::Kind::kInvalidUtf8:
@@ -182,6 +186,9 @@ std::optional<Failure> DecodeLoaded(const std::string& path, Encoding encoding, 
       break;
     case Error::Kind::kNotText:
       hint = "is it text? name its encoding with --encoding";
+      break;
+    case Error::Kind::kOutOfMemory:
+      hint = "try a smaller article, or a machine with more memory";
       break;
     default:
       break;

@@ -37,6 +37,10 @@ std::optional<Failure> Load(const std::string& path, Encoding encoding, std::ist
 // The bytes read from `path` decoded into UTF-8, as Load does.
 std::optional<Failure> DecodeLoaded(const std::string& path, Encoding encoding, std::string bytes, std::string* utf8);
 
+// The line for an article whose bytes (read as `encoding`) cannot be
+// summarised, with a hint where one helps.
+Failure ArticleFailure(const std::string& path, Encoding encoding, const Error& error);
+
 // Whether the input is a web page: by its name (.html, .htm) or by its start
 // ("<!doctype html" or "<html", in any letter case, after a byte-order mark
 // and white space).
@@ -56,19 +60,20 @@ struct Fetched {
 // (the user's own network is theirs to read). A failure names the link.
 std::optional<Failure> FetchLink(const std::string& url, Fetched* fetched);
 
-// One input, read and ready to run: an article's text, or a web page's
-// bytes and how to read them.
+// One input, read and ready to run: an article's bytes or a web page's,
+// and how to read them.
 struct Source {
   bool page = false;
-  std::string data;     // the article's text (UTF-8), or the page's bytes
+  std::string data;     // the article's bytes, for SummarizeBytes, or the page's
+  Encoding encoding = Encoding::kAuto;  // an article: what its bytes are in
   std::string charset;  // a page: the charset to read it in, --encoding's or its server's; "" to let it say
   std::string url;      // a page behind a link: the link
 };
 
 // Reads a file or standard input ("-"), or fetches a link, and makes it a
 // Source: a page when --input says so, or (auto) when it was served as
-// HTML or IsPage finds one; else the text, decoded per `encoding` (a text
-// behind a link in the charset its server named, unless --encoding says).
+// HTML or IsPage finds one; else an article in `encoding` (a text behind a
+// link in the charset its server named, unless --encoding says).
 std::optional<Failure> LoadSource(const std::string& path, const CliOptions& o, Encoding encoding, std::istream& in,
                                   Source* source);
 

@@ -316,10 +316,7 @@ Outcome Summarise(const Admission& a, std::string&& body, unsigned version, cons
   if (a.form == BodyForm::kHtml) {
     return reply(SummarizePage(body, {.charset = a.charset, .url = a.url}, options), body_size);
   }
-  Result<std::string> decoded = DecodeText(body, a.encoding);
-  if (!decoded) return ErrorResponse(FromApiError(decoded.error()), version);
-  body = std::string();
-  return reply(Summarize(std::move(*decoded), options), body_size);
+  return reply(SummarizeBytes(std::move(body), a.encoding, options), body_size);
 }
 
 // The article on a web page, as qilvo-cli --extract --format json writes it.
