@@ -3,6 +3,7 @@ Selenium, against the real server on 127.0.0.1. scripts/test runs it; set
 QILVO_PAGE_SCREENSHOT=PATH to keep a picture of the page after a run."""
 from __future__ import annotations
 
+import base64
 import json
 import os
 import re
@@ -245,3 +246,94 @@ def test_the_keyboard_reaches_every_control_in_order(page):
     # Every control has a name a screen reader can say.
     for name in ("title", "content", "length", "summary", "explain"):
         assert page.find_elements(By.CSS_SELECTOR, f"label[for='{name}'], label > #{name}"), name
+
+
+# ---------------------------------------------------------------------------
+# Web pages: opened or dropped as files, and links read by the server.
+
+PAGES = Path(__file__).resolve().parents[1] / "extract" / "pages"
+
+
+def web_page(title: str, article: str) -> bytes:
+    """A news page around `article`, one paragraph a line, with the site's
+    furniture around it."""
+    paragraphs = "".join(f"<p>{line}</p>\n" for line in article.splitlines() if line)
+    return (f"<!doctype html><html><head><meta charset=\"utf-8\"><title>{title} - Ashby Vale Courier</title></head>"
+            f"<body><nav><a href=\"/\">Home</a> <a href=\"/city\">City</a></nav><article><h1>{title}</h1>\n"
+            f"{paragraphs}</article><footer>Contact us</footer></body></html>").encode()
+
+
+def extracted(server, page: bytes) -> dict:
+    """The article the server reads from `page`: what the boxes must show."""
+    r = server.request("POST", "/v1/extract", page, {"Content-Type": "text/html"})
+    assert r.status == 200, r
+    return r.json()
+
+
+def drop(driver, target_id: str, *, uri_list=None, file_name=None, file_bytes=None) -> bool:
+    """Drops a link or a file on an element as a browser would hand it to
+    the page; whether the page took the drop (prevented its default)."""
+    return driver.execute_script("""
+        const [id, uriList, name, b64] = arguments;
+        const data = new DataTransfer();
+        if (uriList !== null) { data.setData("text/uri-list", uriList); data.setData("text/plain", uriList); }
+        if (name !== null) {
+          const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+          data.items.add(new File([bytes], name));
+        }
+        const target = document.getElementById(id);
+        target.dispatchEvent(new DragEvent("dragover", {dataTransfer: data, bubbles: true, cancelable: true}));
+        const e = new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true});
+        target.dispatchEvent(e);
+        return e.defaultPrevented;
+        """, target_id, uri_list, file_name, None if file_bytes is None else base64.b64encode(file_bytes).decode())
+
+
+def wait_for_boxes(driver, want: dict) -> None:
+    WebDriverWait(driver, WAIT).until(lambda d: value(d, "content") == want["text"] or by_id(d, "error").text)
+    assert by_id(driver, "error").text == ""
+    assert value(driver, "content") == want["text"]
+    assert value(driver, "title") == want["title"]
+
+
+@pytest.mark.parametrize("name,source,how", [
+    ("报道.html", "gbk_meta.html", "input"),       # GBK, named by its meta tag
+    ("报道.HTM", "gbk_none.html", "input"),        # GBK, no charset at all: the server finds it
+    ("saved.txt", "script_before_html.html", "input"),  # a page under a text file's name
+    ("page", "utf8_bom.html", "drop"),
+])
+def test_open_a_web_page(page, server, cli, tmp_path, name, source, how):
+    data = (PAGES / source).read_bytes()
+    want = extracted(server, data)
+    assert want["title"] and want["text"]
+    by_id(page, "title").send_keys("打出的标题")
+    if how == "input":
+        path = tmp_path / name
+        path.write_bytes(data)
+        by_id(page, "file").send_keys(str(path))
+    else:
+        assert drop(page, "content", file_name=name, file_bytes=data)
+    wait_for_boxes(page, want)
+    assert name in by_id(page, "status").text
+    # The run is the page's summary: the article under its own title.
+    by_id(page, "run").click()
+    wait_for_run(page)
+    assert value(page, "summary") == json.loads(cli.run(["--format", "json", "--input", "html"], data))["summary"]
+
+
+@pytest.mark.parametrize("data,said", [
+    ((PAGES / "no_article.html").read_bytes(), "网页里找不到正文"),
+    (b"<html>\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0", "不是网页"),
+])
+def test_a_web_page_without_an_article_says_so_and_keeps_the_boxes(page, tmp_path, data, said):
+    by_id(page, "title").send_keys("标题")
+    by_id(page, "content").send_keys("原来的文字")
+    bad = tmp_path / "list.html"
+    bad.write_bytes(data)
+    by_id(page, "file").send_keys(str(bad))
+    WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+    message = by_id(page, "error").text
+    assert message.startswith("无法打开“list.html”：") and said in message, message
+    assert (value(page, "title"), value(page, "content")) == ("标题", "原来的文字")
+    assert not by_id(page, "title").get_property("readOnly") and by_id(page, "run").is_enabled()
+
