@@ -360,7 +360,16 @@
   }
 
   function readLink(url) {
-    readPage((signal) => post("/v1/extract", JSON.stringify({ url }), "application/json", signal),
+    const send = async (signal) => {
+      try {
+        return await post("/v1/extract", JSON.stringify({ url }), "application/json", signal);
+      } catch (e) {
+        // The server's message names the link again; the page's names it already.
+        if (e.kind) e.message = e.message.replace(/^"url" \S+: /, "");
+        throw e;
+      }
+    };
+    readPage(send,
       "正在读取链接“" + url + "”…", (article) => "已读取链接“" + (article.url || url) + "”",
       "无法读取链接“" + url + "”：", 0);
   }

@@ -4,11 +4,13 @@ QILVO_PAGE_SCREENSHOT=PATH to keep a picture of the page after a run."""
 from __future__ import annotations
 
 import base64
+import http.server
 import json
 import os
 import re
 import shutil
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -337,3 +339,183 @@ def test_a_web_page_without_an_article_says_so_and_keeps_the_boxes(page, tmp_pat
     assert (value(page, "title"), value(page, "content")) == ("标题", "原来的文字")
     assert not by_id(page, "title").get_property("readOnly") and by_id(page, "run").is_enabled()
 
+
+class FixtureSite:
+    """Web pages on 127.0.0.1, port 0, for the server to fetch: Python's
+    own HTTP server in a thread. /slow.html answers only once released
+    (or after WAIT seconds)."""
+
+    def __init__(self, pages: dict) -> None:
+        self.release = threading.Event()
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802 (the standard library's name)
+                if self.path == "/slow.html":
+                    site.release.wait(WAIT)
+                status, body = pages.get(self.path, (404, b"<html><body>Not here</body></html>"))
+                try:
+                    self.send_response(status)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                except ConnectionError:
+                    pass  # the server gave up waiting: as a slow site sees it
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.base = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+
+    def url(self, path: str) -> str:
+        return self.base + path
+
+    def close(self) -> None:
+        self.release.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join(WAIT)
+
+
+ARTICLE_PAGE = web_page(sample("sample3_title").strip(), sample("sample3_article"))
+
+
+@pytest.fixture(scope="module")
+def site():
+    s = FixtureSite({"/article.html": (200, ARTICLE_PAGE), "/slow.html": (200, ARTICLE_PAGE),
+                     "/gbk.html": (200, (PAGES / "gbk_meta.html").read_bytes()),
+                     "/list.html": (200, (PAGES / "no_article.html").read_bytes())})
+    yield s
+    s.close()
+
+
+@pytest.fixture(scope="module")
+def fetching_server():
+    s = Server("--fetch", "--fetch-allow-private")
+    yield s
+    assert s.stop() == 0
+
+
+def open_page(driver, server):
+    driver.get(server.url)
+    WebDriverWait(driver, WAIT).until(lambda d: d.execute_script("return document.readyState") == "complete")
+    # The page asks /healthz whether its server fetches links; until it
+    # knows, a link is text.
+    WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
+        "return performance.getEntriesByType('resource').some((e) => e.name.endsWith('/healthz'))"))
+    time.sleep(0.1)
+    return driver
+
+
+@pytest.fixture
+def fetching_page(fetching_server, browser):
+    return open_page(browser, fetching_server)
+
+
+def paste(driver, target_id: str, text: str) -> bool:
+    """Pastes `text` into an element as the browser hands a paste to the
+    page; whether the page took it (prevented its default)."""
+    return driver.execute_script("""
+        const data = new DataTransfer();
+        data.setData("text/plain", arguments[1]);
+        const e = new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true});
+        document.getElementById(arguments[0]).dispatchEvent(e);
+        return e.defaultPrevented;
+        """, target_id, text)
+
+
+def test_paste_or_drop_a_link(fetching_page, fetching_server, site, cli):
+    page = fetching_page
+    want = extracted(fetching_server, ARTICLE_PAGE)
+    by_id(page, "title").send_keys("打出的标题")
+    by_id(page, "content").send_keys("原来的文字")
+    assert paste(page, "content", "  " + site.url("/article.html") + "\n")
+    wait_for_boxes(page, want)
+    assert site.url("/article.html") in by_id(page, "status").text
+    by_id(page, "run").click()
+    wait_for_run(page)
+    assert value(page, "summary") == json.loads(cli.run(["--format", "json", "--input", "html"], ARTICLE_PAGE))["summary"]
+    # What the boxes held comes back with Ctrl+Z.
+    by_id(page, "content").send_keys(Keys.CONTROL, "z")
+    assert value(page, "content") == "原来的文字"
+    by_id(page, "title").send_keys(Keys.CONTROL, "z")
+    assert value(page, "title") == "打出的标题"
+
+    # A link dropped: a GBK page, its charset from its meta tag.
+    want = extracted(fetching_server, (PAGES / "gbk_meta.html").read_bytes())
+    assert drop(page, "content", uri_list="# a comment\r\n" + site.url("/gbk.html"))
+    wait_for_boxes(page, want)
+
+
+@pytest.mark.parametrize("path,said", [
+    ("/missing.html", "读取网页失败（HTTP status 404 Not Found）"),
+    ("/list.html", "网页里找不到正文"),
+])
+def test_a_link_that_fails_says_why_and_keeps_the_boxes(fetching_page, site, path, said):
+    page = fetching_page
+    by_id(page, "title").send_keys("标题")
+    by_id(page, "content").send_keys("原来的文字")
+    assert paste(page, "content", site.url(path))
+    WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+    message = by_id(page, "error").text
+    assert message.startswith("无法读取链接“" + site.url(path) + "”：") and said in message, message
+    assert (value(page, "title"), value(page, "content")) == ("标题", "原来的文字")
+    assert by_id(page, "loading").get_attribute("hidden") is not None and by_id(page, "run").is_enabled()
+
+
+def test_a_slow_link_shows_its_notice_and_cancels(fetching_page, site):
+    page = fetching_page
+    by_id(page, "title").send_keys("标题")
+    by_id(page, "content").send_keys("原来的文字")
+    assert by_id(page, "loading").get_attribute("hidden") is not None  # nothing shows until used
+    for cancel in ("escape", "button"):
+        site.release.clear()
+        assert paste(page, "content", site.url("/slow.html"))
+        notice = by_id(page, "loading")
+        WebDriverWait(page, WAIT).until(lambda d: notice.is_displayed())
+        assert "正在读取链接" in notice.text and site.url("/slow.html") in notice.text
+        assert not by_id(page, "run").is_enabled()
+        if cancel == "escape":
+            by_id(page, "content").send_keys(Keys.ESCAPE)
+        else:
+            by_id(page, "cancel-reading").click()
+        WebDriverWait(page, WAIT).until(lambda d: not notice.is_displayed())
+        site.release.set()  # the server's answer, now unwanted, must change nothing
+        time.sleep(0.5)
+        assert (value(page, "title"), value(page, "content")) == ("标题", "原来的文字")
+        assert by_id(page, "error").text == "" and by_id(page, "run").is_enabled()
+        assert not by_id(page, "content").get_property("readOnly")
+
+
+@pytest.mark.parametrize("args,path,said", [
+    (["--fetch"], "/article.html", "服务器拒绝读取这个地址"),  # 127.0.0.1 is private
+    (["--fetch", "--fetch-allow-private", "--fetch-timeout", "0.5"], "/slow.html", "读取网页超时"),
+])
+def test_a_link_the_server_will_not_or_cannot_fetch(browser, site, args, path, said):
+    guarded = Server(*args)
+    site.release.clear()
+    try:
+        page = open_page(browser, guarded)
+        by_id(page, "content").send_keys("原来的文字")
+        assert paste(page, "content", site.url(path))
+        WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
+        assert said in by_id(page, "error").text
+        assert value(page, "content") == "原来的文字"
+    finally:
+        site.release.set()
+        assert guarded.stop() == 0
+
+
+def test_without_fetching_a_link_is_text(browser, server, site):
+    page = open_page(browser, server)
+    by_id(page, "content").send_keys("原来的文字")
+    assert not paste(page, "content", site.url("/article.html"))  # an ordinary paste
+    assert drop(page, "content", uri_list=site.url("/article.html"))
+    assert "这台服务器不读取链接" in by_id(page, "error").text
+    assert value(page, "content") == "原来的文字"
+    assert not drop(page, "content", uri_list="ftp://127.0.0.1/notes.txt")  # not a web link: as text
