@@ -401,20 +401,23 @@ def fetching_server():
     assert s.stop() == 0
 
 
-def open_page(driver, server):
+def open_page(driver, server, fetches: bool):
+    """The page, once it knows from /healthz whether its server fetches
+    links (until then a link is text)."""
     driver.get(server.url)
     WebDriverWait(driver, WAIT).until(lambda d: d.execute_script("return document.readyState") == "complete")
-    # The page asks /healthz whether its server fetches links; until it
-    # knows, a link is text.
-    WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
-        "return performance.getEntriesByType('resource').some((e) => e.name.endsWith('/healthz'))"))
-    time.sleep(0.1)
+    if fetches:  # the hint then names links
+        WebDriverWait(driver, WAIT).until(lambda d: "链接" in by_id(d, "drop-hint").text)
+    else:
+        WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
+            "return performance.getEntriesByType('resource').some((e) => e.name.endsWith('/healthz'))"))
+        time.sleep(0.2)  # its answer read
     return driver
 
 
 @pytest.fixture
 def fetching_page(fetching_server, browser):
-    return open_page(browser, fetching_server)
+    return open_page(browser, fetching_server, True)
 
 
 def paste(driver, target_id: str, text: str) -> bool:
@@ -500,7 +503,7 @@ def test_a_link_the_server_will_not_or_cannot_fetch(browser, site, args, path, s
     guarded = Server(*args)
     site.release.clear()
     try:
-        page = open_page(browser, guarded)
+        page = open_page(browser, guarded, True)
         by_id(page, "content").send_keys("原来的文字")
         assert paste(page, "content", site.url(path))
         WebDriverWait(page, WAIT).until(lambda d: by_id(d, "error").text)
@@ -512,7 +515,8 @@ def test_a_link_the_server_will_not_or_cannot_fetch(browser, site, args, path, s
 
 
 def test_without_fetching_a_link_is_text(browser, server, site):
-    page = open_page(browser, server)
+    page = open_page(browser, server, False)
+    assert "链接" not in by_id(page, "drop-hint").text
     by_id(page, "content").send_keys("原来的文字")
     assert not paste(page, "content", site.url("/article.html"))  # an ordinary paste
     assert drop(page, "content", uri_list=site.url("/article.html"))
