@@ -1,7 +1,9 @@
 // The Qilvo page: the window's boxes in a browser. It computes nothing of its
 // own: a run is POST /v1/summarize, an opened file is POST /v1/decode (its
-// bytes as they are, so the server tells GBK from UTF-8), and what comes back
-// is shown as it is.
+// bytes as they are, so the server tells GBK from UTF-8), a web page opened
+// or a link dropped or pasted is POST /v1/extract, and what comes back is
+// shown as it is. The page talks to its own server and nowhere else: a link
+// is fetched by the server, when it was started to fetch.
 "use strict";
 
 (() => {
@@ -10,6 +12,7 @@
   const run = $("run"), summary = $("summary"), keywords = $("keywords"), status = $("status");
   const error = $("error"), file = $("file"), keyField = $("key-field"), apiKey = $("api-key");
   const explainView = $("explain-view"), sentences = $("sentences"), copied = $("copied");
+  const dropHint = $("drop-hint"), loading = $("loading"), loadingText = $("loading-text");
 
   // The window's own notices.
   const NO_ARTICLE = "请先粘贴或打开文章";
@@ -66,18 +69,20 @@
   }
 
   // POSTs `body`; the parsed JSON answer, or throws an Error whose message
-  // is for people.
-  async function post(path, body, contentType) {
+  // is for people. Aborted through `signal`, it throws the AbortError.
+  async function post(path, body, contentType, signal) {
     let response;
     try {
-      response = await fetch(path, { method: "POST", headers: headers(contentType), body });
+      response = await fetch(path, { method: "POST", headers: headers(contentType), body, signal });
     } catch (e) {
+      if (e.name === "AbortError") throw e;
       throw new Error("连不上服务器（" + e.message + "）");
     }
     let answer = null;
     try {
       answer = await response.json();
     } catch (e) {
+      if (e.name === "AbortError") throw e;
       answer = null;
     }
     if (response.ok && answer) return answer;
@@ -103,6 +108,18 @@
   // ---------------------------------------------------------------------
   // A run
 
+  // A run in progress; no other starts until it ends.
+  let running = false;
+  // The one web page being read (see Files and links), as its
+  // AbortController: a newer one, Clear, Esc or the notice's button cancels
+  // it. While it is read, the boxes wait for it and there is no run.
+  let reading = null;
+
+  // Start is pressed only when neither a run nor a reading (below) is on.
+  function settle() {
+    run.disabled = running || reading !== null;
+  }
+
   async function summarise() {
     if (run.disabled) return;
     showError("");
@@ -111,7 +128,8 @@
       status.textContent = NO_ARTICLE;
       return;
     }
-    run.disabled = true;
+    running = true;
+    settle();
     status.textContent = "正在摘要…";
     try {
       const s = await post("/v1/summarize", JSON.stringify({
@@ -133,7 +151,8 @@
       status.textContent = "";
       showError("无法摘要：" + e.message);
     } finally {
-      run.disabled = false;
+      running = false;
+      settle();
     }
   }
 
@@ -195,11 +214,18 @@
   }
 
   // ---------------------------------------------------------------------
-  // Files: the bytes go to the server as they are; a file it refuses
-  // leaves every box as it was. A text file brings no headline, so the one
-  // typed stays: the window clears it, but undoably, and a page cannot undo
-  // what its script wrote, so clearing it here would lose it for good.
+  // Files and links. A file's bytes go to the server as they are; a web
+  // page, opened or dropped as a file or fetched by the server from a link,
+  // comes back as its article, which fills the boxes for the user to see
+  // before the run. What the server refuses, or the user cancels, leaves
+  // every box as it was.
+  //
+  // A text file brings no headline, so the one typed stays: the window
+  // clears it, but undoably, and a page cannot undo what its script wrote,
+  // so clearing it here would lose it for good. A web page's article goes
+  // in as if typed, so that Ctrl+Z brings back what the boxes held.
 
+  // Why the server refused, in the page's words; its own message follows.
   const REFUSED = {
     nul_byte: "不是文本文件，像是二进制数据",
     not_text: "不是文本文件：既不是 UTF-8 也不是 GB18030",
@@ -207,9 +233,27 @@
     body_too_large: "文件太大",
     too_large: "文件太大",
     out_of_memory: "文件太大，内存不足",
+    not_html: "不是网页：内容为空或是二进制数据",
+    no_article: "网页里找不到正文",
+    fetch_disabled: "这台服务器不读取链接",
+    fetch_refused: "服务器拒绝读取这个地址",
+    fetch_timeout: "读取网页超时",
+    fetch_failed: "读取网页失败",
   };
 
+  function refusal(e) {
+    const said = REFUSED[e.kind];
+    if (!said) return e.message;
+    return e.message ? said + "（" + e.message + "）" : said;
+  }
+
   async function open(f) {
+    if (await isPage(f)) {
+      readPage((signal) => post("/v1/extract", f, "text/html", signal), "正在读取网页“" + f.name + "”…",
+        () => "已打开网页“" + f.name + "”", "无法打开“" + f.name + "”：", PAGE_NOTICE_DELAY);
+      return;
+    }
+    cancelReading();
     showError("");
     try {
       const answer = await post("/v1/decode", f, "text/plain");
@@ -218,9 +262,116 @@
       status.textContent = "已打开“" + f.name + "”";
       content.focus();
     } catch (e) {
-      const why = REFUSED[e.kind] ? REFUSED[e.kind] + "（" + e.message + "）" : e.message;
-      showError("无法打开“" + f.name + "”：" + why);
+      showError("无法打开“" + f.name + "”：" + refusal(e));
     }
+  }
+
+  // A web page by its name or type, or by how it starts: a page saved
+  // under another name still opens as a page. The first bytes are looked
+  // at as Latin-1, past a byte order mark and the NULs of UTF-16; the
+  // server finds the page's real charset.
+  const PAGE_NAME = /\.(html?|xhtml)$/i;
+  const PAGE_TYPES = ["text/html", "application/xhtml+xml"];
+  const PAGE_START = /^\s*(<!--|<(!doctype\s+html|html|head|body|meta|title|base|link|script|style)[\s>/])/i;
+
+  async function isPage(f) {
+    if (PAGE_NAME.test(f.name) || PAGE_TYPES.includes(f.type)) return true;
+    let start;
+    try {
+      start = new TextDecoder("windows-1252").decode(await f.slice(0, 1024).arrayBuffer());
+    } catch (e) {
+      return false;  // unreadable: /v1/decode's answer will say so
+    }
+    return PAGE_START.test(start.replace(/^(\xef\xbb\xbf|\xff\xfe|\xfe\xff)/, "").replace(/\0/g, ""));
+  }
+
+  // A page from the server's own disk shows its notice only if it is slow;
+  // a link shows it at once.
+  const PAGE_NOTICE_DELAY = 400;
+
+  function cancelReading() {
+    if (reading) reading.abort();
+  }
+
+  // Reads a web page's article into the boxes: `send(signal)` asks the
+  // server for it; `done(article)` is the status line after.
+  async function readPage(send, notice, done, failure, noticeDelay) {
+    cancelReading();
+    const controller = new AbortController();
+    reading = controller;
+    showError("");
+    title.readOnly = content.readOnly = true;
+    settle();
+    const showNotice = () => {
+      loadingText.textContent = notice;
+      loading.hidden = false;
+    };
+    const noticeTimer = noticeDelay ? setTimeout(showNotice, noticeDelay) : showNotice();
+    try {
+      const article = await send(controller.signal);
+      if (controller.signal.aborted) return;
+      title.readOnly = content.readOnly = false;
+      if (article.title) typeInto(title, article.title);
+      typeInto(content, article.text);
+      content.setSelectionRange(0, 0);
+      content.scrollTop = 0;
+      clearResult();
+      status.textContent = done(article);
+    } catch (e) {
+      if (e.name !== "AbortError") showError(failure + refusal(e));
+    } finally {
+      clearTimeout(noticeTimer);
+      if (reading === controller) {
+        reading = null;
+        loading.hidden = true;
+        title.readOnly = content.readOnly = false;
+        settle();
+      }
+    }
+  }
+
+  // Puts `text` in place of a box's text as typing would, on the box's undo
+  // list; where the browser will not, plainly.
+  function typeInto(box, text) {
+    box.focus();
+    box.select();
+    if (box.value === text) return;
+    if (!text || !document.execCommand("insertText", false, text) || box.value !== text) box.value = text;
+  }
+
+  // Links are read by the server, when it was started to fetch them
+  // (qilvo-server --fetch); /healthz says whether it was.
+  let serverFetches = false;
+  fetch("/healthz").then((r) => r.json()).then((health) => {
+    serverFetches = health.fetch === true;
+    if (serverFetches) dropHint.textContent = "粘贴文章或网址，或把文件、链接拖到这里。";
+  }).catch(() => {});
+
+  // `text` as an http(s) URL when it is one and nothing else, else null.
+  function linkIn(text) {
+    const t = text.trim();
+    if (!/^https?:\/\/\S+$/i.test(t)) return null;
+    try {
+      const url = new URL(t);
+      return url.protocol === "http:" || url.protocol === "https:" ? url.href : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function readLink(url) {
+    const send = async (signal) => {
+      try {
+        return await post("/v1/extract", JSON.stringify({ url }), "application/json", signal);
+      } catch (e) {
+        // The server's message names the link again; the page's names it already.
+        if (e.kind) e.message = e.message.replace(/^"url" \S+: /, "");
+        throw e;
+      }
+    };
+    readPage(send,
+      "正在读取链接“" + url + "”…", (article) => "已读取链接“" + (article.url || url) + "”",
+      "无法读取链接“" + url + "”：", 0);
   }
 
   $("open").addEventListener("click", () => file.click());
@@ -228,17 +379,37 @@
     if (file.files.length) open(file.files[0]);
     file.value = "";
   });
+  $("cancel-reading").addEventListener("click", cancelReading);
   document.addEventListener("dragover", (e) => {
-    if (e.dataTransfer && [...e.dataTransfer.types].includes("Files")) e.preventDefault();
+    const types = e.dataTransfer ? [...e.dataTransfer.types] : [];
+    if (types.includes("Files") || types.includes("text/uri-list")) e.preventDefault();
   });
   document.addEventListener("drop", (e) => {
-    if (!e.dataTransfer || !e.dataTransfer.files.length) return;
-    e.preventDefault();
-    if (e.dataTransfer.files.length > 1) {
-      showError("一次只能打开一个文件");
+    if (!e.dataTransfer) return;
+    if (e.dataTransfer.files.length) {
+      e.preventDefault();
+      if (e.dataTransfer.files.length > 1) {
+        showError("一次只能打开一个文件");
+        return;
+      }
+      open(e.dataTransfer.files[0]);
       return;
     }
-    open(e.dataTransfer.files[0]);
+    // A link: text/uri-list is one URL a line, with # comments.
+    const links = e.dataTransfer.getData("text/uri-list").split(/\r?\n/)
+      .filter((line) => line && !line.startsWith("#")).map(linkIn).filter(Boolean);
+    if (!links.length) return;  // dropped as text
+    e.preventDefault();
+    if (!serverFetches) showError("这台服务器不读取链接：请把网页存成文件后打开，或粘贴文章");
+    else if (links.length > 1) showError("一次只能读取一个链接");
+    else readLink(links[0]);
+  });
+  content.addEventListener("paste", (e) => {
+    if (!serverFetches || !e.clipboardData) return;
+    const url = linkIn(e.clipboardData.getData("text/plain"));
+    if (!url) return;
+    e.preventDefault();
+    readLink(url);
   });
 
   // ---------------------------------------------------------------------
@@ -252,9 +423,13 @@
     if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
       summarise();
+    } else if (e.key === "Escape" && reading) {
+      e.preventDefault();
+      cancelReading();
     }
   });
   $("clear").addEventListener("click", () => {
+    cancelReading();
     title.value = "";
     content.value = "";
     clearResult();
