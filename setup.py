@@ -6,7 +6,8 @@ engine and the public API linked in statically, so the module stands alone).
     python3 -m build --no-isolation --wheel     # a wheel in dist/
 
 Everything the build needs comes from Debian: cmake, g++, libicu-dev,
-pybind11-dev, python3-pybind11, python3-setuptools, python3-wheel.
+libmodest-dev and nlohmann-json3-dev (web pages), pybind11-dev,
+python3-pybind11, python3-setuptools, python3-wheel.
 CMAKE_BUILD_PARALLEL_LEVEL sets the compile jobs (default: one per core);
 the build goes to build-python/ beside this file, or to
 QILVO_PYTHON_BUILD_DIR, and is kept there so the next build compiles only

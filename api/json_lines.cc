@@ -94,8 +94,25 @@ bool SummariseParsed(std::string_view line, std::size_t number, const Defaults& 
   Request request = ParseRequest(line, defaults);
   if (!request.ok()) return ErrorLine(request.id, number, request.error, out);
   const Options options = request.options();
-  const Result<Summary> result =
-      request.html ? SummarizePage(request.text, kPageInJson, options) : Summarize(std::move(request.text), options);
+  Result<Summary> result = Error{};
+  switch (request.source) {
+    case Source::kText:
+      result = Summarize(std::move(request.text), options);
+      break;
+    case Source::kPage:
+      result = SummarizePage(request.text, kPageInJson, options);
+      break;
+    case Source::kLink: {
+      if (!defaults.fetch) return ErrorLine(request.id, number, kNoFetchMessage, out);
+      std::variant<LinkedPage, std::string> page = defaults.fetch(request.text);
+      if (const std::string* why = std::get_if<std::string>(&page)) {
+        return ErrorLine(request.id, number, request.text + ": " + *why, out);
+      }
+      const LinkedPage& linked = std::get<LinkedPage>(page);
+      result = SummarizePage(linked.bytes, {.charset = linked.charset, .url = linked.url}, options);
+      break;
+    }
+  }
   if (!result) return ErrorLine(request.id, number, result.error().message, out);
   AppendJson(out, *result, request.id ? json::Member("id", *request.id) : std::string());
   return true;
@@ -164,11 +181,13 @@ Request ParseRequest(std::string_view text, const Defaults& defaults) {
   if (const auto id = j.find("id"); id != j.end()) request.id = Dump(*id);
 
   auto article = j.find("text");
-  if (const auto page = j.find("html"); page != j.end()) {
-    if (article != j.end()) return fail(Fault::kBadField, "give \"text\" or \"html\", not both");
-    if (!page->is_string()) return fail(Fault::kBadField, "\"html\" is not a string");
-    article = page;
-    request.html = true;
+  for (const auto& [key, source] : {std::pair{"html", Source::kPage}, std::pair{"url", Source::kLink}}) {
+    const auto other = j.find(key);
+    if (other == j.end()) continue;
+    if (article != j.end()) return fail(Fault::kBadField, "give only one of \"text\", \"html\" and \"url\"");
+    if (!other->is_string()) return fail(Fault::kBadField, "\"" + std::string(key) + "\" is not a string");
+    article = other;
+    request.source = source;
   }
   if (article == j.end()) return fail(Fault::kBadField, "missing \"text\"");
   if (!article->is_string()) return fail(Fault::kBadField, "\"text\" is not a string");

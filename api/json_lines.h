@@ -3,8 +3,9 @@
 //
 // A request is an object {"text": ..., "title": ..., "length": ...,
 // "explain": ..., "id": ...}: "text" a string, required, or in its place
-// "html", a web page as a string, whose article is summarised under the
-// page's own headline unless "title" gives one; "title" a string or
+// "html", a web page as a string, or "url", a link to one, whose article is
+// summarised under the page's own headline unless "title" gives one (a link
+// only where the front end fetches: see Defaults::fetch); "title" a string or
 // null; "length" one of kLengths; "explain" true or false; "id" any JSON
 // value, echoed. qilvo-cli --jsonl answers each line with SummariseJsonLine,
 // and the server's batch route answers each line of its body with the same
@@ -34,9 +35,11 @@
 #define QILVO_API_JSON_LINES_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "qilvo/qilvo.h"
 
@@ -59,10 +62,36 @@ inline constexpr int kMaxJsonDepth = 512;
 // its bytes are UTF-8 whatever the page's <meta> says.
 inline constexpr ExtractOptions kPageInJson{.charset = "utf-8"};
 
+// The page a link led to, as a fetch gave it: its bytes and how to read
+// them.
+struct LinkedPage {
+  std::string bytes;
+  std::string charset;  // as the server named it; "" for none
+  std::string url;      // the address the bytes came from, after redirects
+};
+
+// Fetches the page of a request's "url": the page, or why not, in one line
+// without the address ("HTTP status 404 Not Found"). Called on the thread
+// that answers the line; must be safe to call from several at once.
+using LinkFetcher = std::function<std::variant<LinkedPage, std::string>(std::string_view url)>;
+
 // What a request does not say: the front end's own settings.
 struct Defaults {
   int length = Options{}.length;
   bool explain = Options{}.explain;
+  // How a "url" is fetched; none: a line with one is an error (see
+  // kNoFetchMessage).
+  LinkFetcher fetch = nullptr;
+};
+
+// A batch line's error for a "url" where nothing fetches.
+inline constexpr std::string_view kNoFetchMessage = "\"url\" is not fetched here: give the page as \"html\"";
+
+// What a request gives to summarise.
+enum class Source {
+  kText,  // "text": the article
+  kPage,  // "html": a web page
+  kLink,  // "url": the address of one
 };
 
 // What is wrong with a request, for a front end that answers by kind (the
@@ -81,8 +110,8 @@ struct Request {
   std::string error;              // why it cannot run; empty when it can
   Fault fault = Fault::kNone;     // its kind
   std::optional<std::size_t> offset;  // the one byte to blame, where there is one (nesting too deep)
-  std::string text;               // the article, UTF-8; with `html`, the web page
-  bool html = false;              // the request gave "html": a page, whose article is summarised
+  std::string text;               // the article, UTF-8; or the web page, or its address (see `source`)
+  Source source = Source::kText;  // which of "text", "html" and "url" the request gave
   std::string title;              // the headline; "" for none (a page's own then)
   int length = Options{}.length;
   bool explain = false;
@@ -96,8 +125,9 @@ struct Request {
 // looked for: "bad JSON: <parser's message>" or "bad JSON: nesting deeper
 // than 512 levels at byte offset N" (whichever comes first in the line;
 // `offset` N), "not a JSON object",
-// "missing \"text\"", "give \"text\" or \"html\", not both", "\"text\" is not
-// a string", "\"html\" is not a string", "\"title\" is not a string", "\"length\" is not one of 200, 300, 400, 500", "\"explain\" is not
+// "missing \"text\"", "give only one of \"text\", \"html\" and \"url\"",
+// "\"text\" is not a string", "\"html\" is not a string", "\"url\" is not a
+// string", "\"title\" is not a string", "\"length\" is not one of 200, 300, 400, 500", "\"explain\" is not
 // true or false". May throw std::bad_alloc.
 Request ParseRequest(std::string_view json, const Defaults& defaults);
 

@@ -170,8 +170,8 @@ bool ReadRequest(od::parser& parser, std::string_view line, RequestView* request
       std::string_view token;
       ok = !std::exchange(has_id, true) && ReadId(value, &token);
       request->id = token;
-    } else if (key == "html") {
-      return false;  // a web page: ParseRequest reads it
+    } else if (key == "html" || key == "url") {
+      return false;  // a web page or a link: ParseRequest reads it
     } else {
       ok = Check(value);
     }

@@ -12,6 +12,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "api/json_lines.h"
 #include "api/json_writer.h"
@@ -64,6 +66,13 @@ bool OpenJsonLines(const std::string& path, const Streams& io, JsonLinesInput* i
   return true;
 }
 
+// A line's "url", fetched as a link given on the command line is.
+std::variant<json_lines::LinkedPage, std::string> FetchForLine(std::string_view url) {
+  Fetched fetched;
+  if (std::optional<Failure> f = FetchLink(std::string(url), &fetched)) return f->problem;
+  return json_lines::LinkedPage{std::move(fetched.bytes), std::move(fetched.charset), std::string(url)};
+}
+
 // One JSON line per input line, read in blocks and answered in place.
 std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams& io,
                                               const EmitLines& emit) {
@@ -71,7 +80,7 @@ std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams
   if (!OpenJsonLines(o.files.front(), io, &input)) return std::nullopt;
   LineReader reader(std::move(input.read));
   Progress progress(io.err, io.err_is_terminal && !o.quiet, "lines", input.size);
-  const json_lines::Defaults defaults{.length = o.length, .explain = o.explain};
+  const json_lines::Defaults defaults{.length = o.length, .explain = o.explain, .fetch = FetchForLine};
   const BatchCounts counts = RunInOrder<Line>(
       [&](Line* line) {
         const bool more = reader.Next(line);
@@ -92,8 +101,9 @@ std::optional<BatchCounts> SummariseJsonLines(const CliOptions& o, const Streams
   return counts;
 }
 
-// One file of several: appends its summary's JSON with "file" first, or its
-// error, to `out`, and returns whether it ran.
+// One file (or link) of several: appends its summary's JSON with "file"
+// first, or with --extract its page's article, or its error, to `out`, and
+// returns whether it ran.
 bool SummariseFile(const std::string& path, const std::string& title, const CliOptions& o, Encoding encoding,
                    std::istream& in, std::string& out) {
   const std::string file = json::Member("file", json_lines::JsonString(path));
@@ -104,9 +114,29 @@ bool SummariseFile(const std::string& path, const std::string& title, const CliO
     return false;
   };
   try {
-    std::string article;
-    if (std::optional<Failure> f = Load(path, encoding, in, &article)) return error_line(f->problem);
-    const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
+    Source source;
+    if (std::optional<Failure> f = LoadSource(path, o, encoding, in, &source)) return error_line(f->problem);
+    if (!source.page) {
+      if (o.extract) return error_line("not a web page");
+      const Result<Summary> result = Summarize(std::move(source.data), {title, o.length, o.explain});
+      if (!result) return error_line(result.error().message);
+      AppendJson(out, *result, file);
+      return true;
+    }
+    const Result<ExtractedArticle> article =
+        ExtractArticle(source.data, {.charset = source.charset, .url = source.url});
+    if (!article) return error_line(article.error().message);
+    if (o.extract) {
+      // The article's object, "file" first.
+      const std::string fields = ToJson(*article);
+      out += '{';
+      out += file;
+      out += ',';
+      out.append(fields, 1);
+      return true;
+    }
+    const Result<Summary> result =
+        Summarize(article->text, {title.empty() ? article->title : title, o.length, o.explain});
     if (!result) return error_line(result.error().message);
     AppendJson(out, *result, file);
     return true;

@@ -42,22 +42,12 @@ int WriteSummary(const Summary& s, bool json, Encoding encoding, std::ostream& o
 
 // A web page: its article (--extract), or the article's summary with the
 // page's headline unless one was given.
-// `served_charset`: what a link's server said the page is in, which
-// --encoding, when given, overrides.
-int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std::string_view bytes,
-                  std::string_view served_charset, std::ostream& out, std::ostream& err) {
+int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, const Source& page, std::ostream& out,
+                  std::ostream& err) {
   const std::string& path = o.files.front();
-  const std::string_view charset = encoding == Encoding::kUtf8      ? "utf-8"
-                                   : encoding == Encoding::kGb18030 ? "gb18030"
-                                                                    : served_charset;
-  const std::string_view url = IsLink(path) ? std::string_view(path) : std::string_view();
-  const Result<ExtractedArticle> article = ExtractArticle(bytes, {.charset = charset, .url = url});
+  const Result<ExtractedArticle> article = ExtractArticle(page.data, {.charset = page.charset, .url = page.url});
   if (!article) {
-    const Error::Kind kind = article.error().kind;
-    WriteMessage(err, {SourceName(path), article.error().message,
-                       kind == Error::Kind::kNoArticle ? "nothing to summarise"
-                       : kind == Error::Kind::kNotHtml ? "give --input text if it is an article's text"
-                                                       : ""});
+    WriteMessage(err, PageFailure(path, article.error()));
     return kExitUsage;
   }
   const bool json = o.format == "json";
@@ -78,45 +68,28 @@ int SummarisePage(const CliOptions& o, Encoding encoding, std::string title, std
   return WriteSummary(*result, json, encoding, out, err);
 }
 
-// One article, from a file or standard input: three lines of text (and the
-// explanation), or one line of JSON.
+// One article, from a file, standard input or a link: three lines of text
+// (and the explanation), or one line of JSON.
 int SummariseOne(const CliOptions& o, Encoding encoding, std::istream& in, std::ostream& out, std::ostream& err) {
   // The headline first: it is small, and a bad one should not cost a read of
   // a large article.
   const std::string& path = o.files.front();
-  std::string title, article, bytes;
-  Fetched fetched;            // a link's page
-  Encoding decode = encoding;  // the article's bytes; `encoding` is also the output's
+  std::string title;
+  Source source;
   std::optional<Failure> failure = LoadTitle(o, encoding, in, &title);
-  if (!failure) {
-    if (IsLink(path)) {
-      failure = FetchLink(path, &fetched);
-      bytes = std::move(fetched.bytes);
-      // A page served as plain text is an article in the charset its server named.
-      if (!fetched.html && encoding == Encoding::kAuto && !fetched.charset.empty()) {
-        decode = ParseEncodingName(fetched.charset).value_or(Encoding::kAuto);
-      }
-    } else {
-      failure = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes);
-    }
-  }
+  if (!failure) failure = LoadSource(path, o, encoding, in, &source);
   if (failure) {
     WriteMessage(err, *failure);
     return kExitUsage;
   }
-  const bool page = o.input == "html" || (o.input == "auto" && (fetched.html || IsPage(path, bytes)));
-  if (page) return SummarisePage(o, encoding, std::move(title), bytes, fetched.charset, out, err);
+  if (source.page) return SummarisePage(o, encoding, std::move(title), source, out, err);
   if (o.extract) {
     WriteMessage(err, {SourceName(path), "not a web page", "--extract reads HTML; give --input html to force it"});
     return kExitUsage;
   }
-  if ((failure = DecodeLoaded(path, decode, std::move(bytes), &article))) {
-    WriteMessage(err, *failure);
-    return kExitUsage;
-  }
 
-  const bool empty = article.empty();
-  const Result<Summary> result = Summarize(std::move(article), {title, o.length, o.explain});
+  const bool empty = source.data.empty();
+  const Result<Summary> result = Summarize(std::move(source.data), {title, o.length, o.explain});
   if (!result) {
     WriteMessage(err, {SourceName(path), result.error().message,
                        result.error().kind == Error::Kind::kOutOfMemory

@@ -114,6 +114,36 @@ std::optional<Failure> FetchLink(const std::string& url, Fetched* fetched) {
   return std::nullopt;
 }
 
+std::optional<Failure> LoadSource(const std::string& path, const CliOptions& o, Encoding encoding, std::istream& in,
+                                  Source* source) {
+  std::string bytes;
+  Fetched fetched;
+  Encoding decode = encoding;
+  if (IsLink(path)) {
+    if (std::optional<Failure> f = FetchLink(path, &fetched)) return f;
+    bytes = std::move(fetched.bytes);
+    // A page served as plain text is an article in the charset its server named.
+    if (!fetched.html && encoding == Encoding::kAuto && !fetched.charset.empty()) {
+      decode = ParseEncodingName(fetched.charset).value_or(Encoding::kAuto);
+    }
+  } else if (std::optional<Failure> f = path == "-" ? ReadStream(in, &bytes) : ReadFile(path, &bytes)) {
+    return f;
+  }
+  source->page = o.input == "html" || (o.input == "auto" && (fetched.html || IsPage(path, bytes)));
+  if (!source->page) return DecodeLoaded(path, decode, std::move(bytes), &source->data);
+  source->data = std::move(bytes);
+  source->charset = encoding == Encoding::kUtf8 ? "utf-8" : encoding == Encoding::kGb18030 ? "gb18030" : fetched.charset;
+  if (IsLink(path)) source->url = path;
+  return std::nullopt;
+}
+
+Failure PageFailure(const std::string& path, const Error& error) {
+  return {SourceName(path), error.message,
+          error.kind == Error::Kind::kNoArticle ? "nothing to summarise"
+          : error.kind == Error::Kind::kNotHtml ? "give --input text if it is an article's text"
+                                                : ""};
+}
+
 bool IsPage(const std::string& path, std::string_view bytes) {
   std::string name = path;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });

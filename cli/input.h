@@ -56,6 +56,25 @@ struct Fetched {
 // (the user's own network is theirs to read). A failure names the link.
 std::optional<Failure> FetchLink(const std::string& url, Fetched* fetched);
 
+// One input, read and ready to run: an article's text, or a web page's
+// bytes and how to read them.
+struct Source {
+  bool page = false;
+  std::string data;     // the article's text (UTF-8), or the page's bytes
+  std::string charset;  // a page: the charset to read it in, --encoding's or its server's; "" to let it say
+  std::string url;      // a page behind a link: the link
+};
+
+// Reads a file or standard input ("-"), or fetches a link, and makes it a
+// Source: a page when --input says so, or (auto) when it was served as
+// HTML or IsPage finds one; else the text, decoded per `encoding` (a text
+// behind a link in the charset its server named, unless --encoding says).
+std::optional<Failure> LoadSource(const std::string& path, const CliOptions& o, Encoding encoding, std::istream& in,
+                                  Source* source);
+
+// The line for a page that holds no article, or that is not one.
+Failure PageFailure(const std::string& path, const Error& error);
+
 // The headline as UTF-8: --title as it is, or --title-file decoded.
 std::optional<Failure> LoadTitle(const CliOptions& o, Encoding encoding, std::istream& in, std::string* title);
 

@@ -21,10 +21,12 @@ constexpr const char* kHelpFooter =
     "one UTF-8 line with language, summary, keyword_line, status_line and\n"
     "keywords (with --explain also sentences: why each was picked or not).\n"
     "\n"
-    "Several FILEs: one JSON line per file, with \"file\", in argument order.\n"
+    "Several FILEs (files, pages or links): one JSON line per file, with\n"
+    "\"file\", in argument order; with --extract, each page's article.\n"
     "--jsonl: reads one JSON object per line, {\"text\": ..., \"title\": ...,\n"
-    "\"length\": ..., \"explain\": ..., \"id\": ...} (text required), and writes one\n"
-    "JSON line per input line in input order, with \"id\" echoed, or\n"
+    "\"length\": ..., \"explain\": ..., \"id\": ...} (text required, or in its\n"
+    "place \"html\", a page, or \"url\", a link to fetch), and writes one JSON\n"
+    "line per input line in input order, with \"id\" echoed, or\n"
     "{\"id\": ..., \"line\": N, \"error\": ...} for a line that cannot run.\n"
     "Both use every core (-j) and hold only a few items in memory at a time.\n"
     "\n"
@@ -132,11 +134,12 @@ std::optional<int> ParseArguments(int argc, char** argv, CliOptions& o, std::ost
     return refuse({"-", "standard input cannot be one of several files", "give the files by name"});
   }
   const auto is_link = [](const std::string& f) { return f.starts_with("http://") || f.starts_with("https://"); };
-  if ((o.jsonl || several) && std::any_of(o.files.begin(), o.files.end(), is_link)) {
-    return refuse({"a link", "is read on its own, not in a batch", "give one link at a time"});
+  if (o.jsonl && std::any_of(o.files.begin(), o.files.end(), is_link)) {
+    return refuse({"--jsonl", "reads its lines from a file or standard input, not a link",
+                   "give links as the lines' \"url\""});
   }
-  if (o.extract && (o.jsonl || several)) {
-    return refuse({"--extract", "takes one page", "give one FILE, or - for standard input"});
+  if (o.extract && o.jsonl) {
+    return refuse({"--extract", "reads pages, not JSON lines", "give the pages as FILEs"});
   }
   if (o.extract && o.explain) return refuse({"--extract", "writes no summary to explain", "leave out --explain"});
   if (o.files.empty()) o.files.push_back("-");

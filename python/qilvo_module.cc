@@ -18,6 +18,12 @@
 // `json` is the run's JSON as the library writes it (qilvo-cli --format
 // json's line), written on the run's thread without the GIL, so that
 // Summary.to_json needs no second trip through C++.
+//
+// A web page comes the same way as an article: a str is the page already
+// decoded (its UTF-8 is read with the charset "utf-8", whatever its <meta>
+// says), bytes are the page as served or saved, decoded by ExtractArticle.
+// extract() gives the article's fields as a tuple of nine strings, in the
+// order of ExtractedArticle, or an error as above.
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
@@ -47,7 +53,7 @@ struct Input {
   std::string owned;           // a copy, for buffers that may change while the run reads them
   std::string_view borrowed;   // into `keep`, unless copied
   bool copied = false;
-  bool decode = false;         // file bytes: DecodeText first; a str is UTF-8 already
+  bool decode = false;         // file or page bytes: decoded first; a str is UTF-8 already
   std::optional<qilvo::Error> error;  // a str that has no UTF-8 form (a lone surrogate), or a
                                       // buffer larger than Qilvo takes
 
@@ -56,16 +62,26 @@ struct Input {
   std::string_view bytes() const { return copied ? std::string_view(owned) : borrowed; }
 };
 
-// What every article of one call shares.
+// What every article of one call shares. With `pages`, every article is a
+// web page, summarised as SummarizePage does.
 struct Request {
   qilvo::Encoding encoding = qilvo::Encoding::kAuto;
   int length = qilvo::kDefaultLength;
   bool explain = false;
+  bool pages = false;
+  std::string charset;  // for pages given as bytes: the charset from outside, may be empty
+  std::string url;      // for one page: its address, may be empty
 };
 
-// `what` names the text in messages: "article", "headline", "article 3".
-// None is no headline, but no article.
-enum class Role { kArticle, kHeadline };
+// A page given as a str is UTF-8 whatever it says of itself; bytes are read
+// as a browser reads them, with the charset from outside if there is one.
+qilvo::ExtractOptions PageOptions(const Input& page, std::string_view charset, std::string_view url) {
+  return {.charset = page.decode ? charset : std::string_view("utf-8"), .url = url};
+}
+
+// `what` names the text in messages: "article", "headline", "page 3".
+// None is no headline, but no article or page.
+enum class Role { kArticle, kHeadline, kPage };
 Input TakeText(const py::handle& object, const std::string& what, Role role) {
   Input in;
   if (object.is_none() && role == Role::kHeadline) return in;
@@ -104,9 +120,10 @@ Input TakeText(const py::handle& object, const std::string& what, Role role) {
     Py_buffer view;
     if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
     const std::string_view bytes(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
-    if (bytes.size() > qilvo::kMaxArticleBytes) {
-      // Refused by its size, as DecodeText does, before a copy is made.
-      in.error = qilvo::DecodeText(bytes).error();
+    if (bytes.size() > (role == Role::kPage ? qilvo::kMaxPageBytes : qilvo::kMaxArticleBytes)) {
+      // Refused by its size, as DecodeText and ExtractArticle do (in their
+      // words), before a copy is made.
+      in.error = role == Role::kPage ? qilvo::ExtractArticle(bytes).error() : qilvo::DecodeText(bytes).error();
       PyBuffer_Release(&view);
       return in;
     }
@@ -139,6 +156,9 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
     }
     if (article.error) return *article.error;
     const qilvo::Options options{.title = title_text, .length = request.length, .explain = request.explain};
+    if (request.pages) {
+      return qilvo::SummarizePage(article.bytes(), PageOptions(article, request.charset, request.url), options);
+    }
     if (article.decode) {
       // The decoded copy is handed over: the run frees it once read in.
       qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes(), request.encoding);
@@ -173,6 +193,16 @@ Outcome RunWithJson(const Input& article, const Input& title, const Request& req
   return outcome;
 }
 
+// One page's article, without the GIL.
+qilvo::Result<qilvo::ExtractedArticle> RunExtract(const Input& page, const Request& request) {
+  if (page.error) return *page.error;
+  try {
+    return qilvo::ExtractArticle(page.bytes(), PageOptions(page, request.charset, request.url));
+  } catch (const std::exception& e) {  // never from the API
+    return qilvo::Error{qilvo::Error::Kind::kInternal, e.what(), {}};
+  }
+}
+
 py::tuple PenaltiesToPython(const std::vector<qilvo::Penalty>& penalties) {
   py::tuple out(penalties.size());
   for (std::size_t i = 0; i < penalties.size(); ++i) out[i] = py::make_tuple(penalties[i].reason, penalties[i].divisor);
@@ -186,13 +216,15 @@ py::tuple SentenceToPython(const qilvo::Sentence& s) {
                         PenaltiesToPython(s.penalties), s.picked, s.reason);
 }
 
+py::tuple ErrorToPython(const qilvo::Error& e) {
+  py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
+  return py::make_tuple(py::none(), py::make_tuple(py::str(std::string(qilvo::ErrorKindName(e.kind))), e.message,
+                                                   std::move(offset)));
+}
+
 py::tuple ToPython(const Outcome& outcome) {
   const qilvo::Result<qilvo::Summary>& result = outcome.result;
-  if (!result) {
-    const qilvo::Error& e = result.error();
-    py::object offset = e.offset ? py::object(py::int_(*e.offset)) : py::object(py::none());
-    return py::make_tuple(py::none(), py::make_tuple(py::str(std::string(qilvo::ErrorKindName(e.kind))), e.message, std::move(offset)));
-  }
+  if (!result) return ErrorToPython(result.error());
   const qilvo::Summary& s = *result;
   py::tuple keywords(s.keywords.size());
   for (std::size_t i = 0; i < s.keywords.size(); ++i) keywords[i] = py::make_tuple(s.keywords[i].text, s.keywords[i].weight);
@@ -207,19 +239,36 @@ py::tuple ToPython(const Outcome& outcome) {
   return py::make_tuple(std::move(fields), py::none());
 }
 
+py::tuple ArticleToPython(const qilvo::Result<qilvo::ExtractedArticle>& result) {
+  if (!result) return ErrorToPython(result.error());
+  const qilvo::ExtractedArticle& a = *result;
+  py::tuple fields = py::make_tuple(a.title, a.text, a.byline, a.published, a.site_name, a.url, a.lang, a.encoding,
+                                    a.encoding_source);
+  return py::make_tuple(std::move(fields), py::none());
+}
+
 Request MakeRequest(const std::string& encoding, int length, bool explain) {
   const std::optional<qilvo::Encoding> parsed = qilvo::ParseEncodingName(encoding);
   if (!parsed) {
     throw py::value_error("unknown encoding '" + encoding +
                           "': use auto, utf-8 (utf8), gbk, gb18030, gb2312 or cp936");
   }
-  return {*parsed, length, explain};
+  Request request;
+  request.encoding = *parsed;
+  request.length = length;
+  request.explain = explain;
+  return request;
 }
 
+// `html`: the article is a web page, read with `charset` (bytes only) and
+// `url`.
 py::tuple Summarize(const py::handle& article, const py::handle& title, int length, bool explain,
-                    const std::string& encoding) {
-  const Request request = MakeRequest(encoding, length, explain);
-  const Input article_in = TakeText(article, "article", Role::kArticle);
+                    const std::string& encoding, bool html, const std::string& charset, const std::string& url) {
+  Request request = MakeRequest(encoding, length, explain);
+  request.pages = html;
+  request.charset = charset;
+  request.url = url;
+  const Input article_in = TakeText(article, html ? "page" : "article", html ? Role::kPage : Role::kArticle);
   const Input title_in = TakeText(title, "headline", Role::kHeadline);
   std::optional<Outcome> outcome;
   {
@@ -227,6 +276,19 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
     outcome.emplace(RunWithJson(article_in, title_in, request));
   }
   return ToPython(*outcome);
+}
+
+py::tuple Extract(const py::handle& page, const std::string& charset, const std::string& url) {
+  Request request;
+  request.charset = charset;
+  request.url = url;
+  const Input page_in = TakeText(page, "page", Role::kPage);
+  std::optional<qilvo::Result<qilvo::ExtractedArticle>> result;
+  {
+    py::gil_scoped_release release;
+    result.emplace(RunExtract(page_in, request));
+  }
+  return ArticleToPython(*result);
 }
 
 // Articles on `workers` threads, one run each, results in input order: each
@@ -242,8 +304,10 @@ py::tuple Summarize(const py::handle& article, const py::handle& title, int leng
 // after the runs. Memory follows the window, not the batch: each run's
 // strings are freed once Python has its own.
 py::list SummarizeMany(const py::sequence& articles, const py::object& titles, int length, bool explain,
-                       const std::string& encoding, int workers) {
-  const Request request = MakeRequest(encoding, length, explain);
+                       const std::string& encoding, int workers, bool html, const std::string& charset) {
+  Request request = MakeRequest(encoding, length, explain);
+  request.pages = html;
+  request.charset = charset;
   const std::size_t n = py::len(articles);
   const bool have_titles = !titles.is_none();
   const py::sequence title_seq = have_titles ? py::sequence(titles) : py::sequence();
@@ -276,7 +340,8 @@ py::list SummarizeMany(const py::sequence& articles, const py::object& titles, i
     for (; submitted < n && submitted - next < window; ++submitted) {
       Slot& slot = slots[submitted % window];
       const std::string index = std::to_string(submitted);
-      slot.article = TakeText(articles[submitted], "article " + index, Role::kArticle);
+      slot.article = html ? TakeText(articles[submitted], "page " + index, Role::kPage)
+                          : TakeText(articles[submitted], "article " + index, Role::kArticle);
       slot.title = have_titles ? TakeText(title_seq[submitted], "headline " + index, Role::kHeadline) : Input{};
       pool.Submit([&slot, &request, &mutex, &ready] {
         Outcome outcome = RunWithJson(slot.article, slot.title, request);
@@ -349,6 +414,15 @@ std::string FieldsToJson(const py::sequence& fields) {
   return qilvo::ToJson(s);
 }
 
+// The one line qilvo-cli --extract --format json would print for an
+// article's nine fields.
+std::string ArticleFieldsToJson(const py::sequence& fields) {
+  if (py::len(fields) != 9) throw py::value_error("an article has nine fields");
+  const auto field = [&fields](std::size_t i) { return fields[i].cast<std::string>(); };
+  return qilvo::ToJson(qilvo::ExtractedArticle{field(0), field(1), field(2), field(3), field(4), field(5), field(6),
+                                               field(7), field(8)});
+}
+
 // Seconds spent inside `repeat` calls of Summarize on one UTF-8 article,
 // timed in C++: what a call costs without Python, for the benchmark of the
 // call overhead.
@@ -372,11 +446,15 @@ PYBIND11_MODULE(_qilvo, m) {
   m.attr("DEFAULT_LENGTH") = qilvo::kDefaultLength;
   m.def("version", &qilvo::Version);
   m.attr("MAX_ARTICLE_BYTES") = qilvo::kMaxArticleBytes;
+  m.attr("MAX_PAGE_BYTES") = qilvo::kMaxPageBytes;
   m.def("summarize", &Summarize, py::arg("article"), py::arg("title"), py::arg("length"), py::arg("explain"),
-        py::arg("encoding"));
+        py::arg("encoding"), py::arg("html") = false, py::arg("charset") = "", py::arg("url") = "");
   m.def("summarize_many", &SummarizeMany, py::arg("articles"), py::arg("titles"), py::arg("length"),
-        py::arg("explain"), py::arg("encoding"), py::arg("workers"));
+        py::arg("explain"), py::arg("encoding"), py::arg("workers"), py::arg("html") = false,
+        py::arg("charset") = "");
+  m.def("extract", &Extract, py::arg("page"), py::arg("charset"), py::arg("url"));
   m.def("fields_to_json", &FieldsToJson, py::arg("fields"));
+  m.def("article_fields_to_json", &ArticleFieldsToJson, py::arg("fields"));
   m.def("_time_summarize", &TimeSummarize, py::arg("article"), py::arg("title"), py::arg("length"),
         py::arg("explain"), py::arg("repeat"));
 }

@@ -98,7 +98,7 @@ void BatchExchange::OnRead(beast::error_code ec, std::size_t) {
 
 void BatchExchange::Submit() {
   const std::size_t max_line = c_.shared_.options.max_body;
-  const json_lines::Defaults defaults{c_.admission_.length, c_.admission_.explain};
+  const json_lines::Defaults defaults{.length = c_.admission_.length, .explain = c_.admission_.explain};
   while (!waiting_.empty() && !broken_) {
     // The task holds the exchange until the line's answer is posted back.
     engine::WorkerPool::Task task = [self = shared_from_this(), line = waiting_.front(), max_line, defaults] {

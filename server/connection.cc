@@ -39,9 +39,17 @@ std::chrono::steady_clock::duration Seconds(double s) {
 
 ServerShared::ServerShared(const ServerOptions& o, int pool_threads, std::size_t queue)
     : options(o),
-      metrics(std::span<const std::string_view>(RouteLabels())),
-      context{o.api_key, o.max_body, &metrics},
-      pool(pool_threads, queue) {}
+      metrics(RouteLabels(), o.fetch ? FetchOutcomeLabels() : std::span<const std::string_view>()),
+      context{.api_key = o.api_key, .max_body = o.max_body, .metrics = &metrics},
+      pool(pool_threads, queue) {
+  if (!o.fetch) return;
+  context.fetch = LinkSettings{
+      .allow_private = o.fetch_allow_private,
+      .timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(o.fetch_timeout)),
+      .max_bytes = o.max_body,
+      .cancel = &abandoned};
+  fetch_pool.emplace(o.fetch_threads, static_cast<std::size_t>(o.fetch_threads) * kFetchQueuePerThread);
+}
 
 void ServerShared::Register(const std::shared_ptr<Connection>& c) {
   const std::lock_guard lock(mutex_);
@@ -192,12 +200,28 @@ void Connection::Dispatch() {
   // The task holds the connection until its answer is posted back.
   engine::WorkerPool::Task task = [self = shared_from_this(), job = std::move(std::get<Job>(answer))] {
     if (self->shared_.abandoned.load()) return;
-    Response response = job();
-    net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
-      self->Write(std::move(response), false);
-    });
+    std::variant<Response, FetchJob> outcome = job();
+    if (FetchJob* fetch = std::get_if<FetchJob>(&outcome)) return self->StartFetch(std::move(*fetch));
+    self->PostAnswer(std::get<Response>(std::move(outcome)));
   };
   if (!shared_.pool.TrySubmit(task)) RefuseOverloaded(false);
+}
+
+void Connection::PostAnswer(Response&& response) {
+  net::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
+    self->Write(std::move(response), false);
+  });
+}
+
+void Connection::StartFetch(FetchJob&& fetch) {
+  engine::WorkerPool::Task task = [self = shared_from_this(), fetch = std::move(fetch)] {
+    if (self->shared_.abandoned.load()) return;
+    self->PostAnswer(fetch());
+  };
+  if (shared_.fetch_pool && shared_.fetch_pool->TrySubmit(task)) return;
+  shared_.metrics.AddRefused();
+  PostAnswer(ErrorResponse({ErrorKind::kOverloaded, "every fetch worker is busy and the queue is full; try again"},
+                           version_));
 }
 
 void Connection::StartBatch() {

@@ -12,8 +12,8 @@
 //     task (which holds its owner) only when the pool takes it.
 //  3. Everything pending ends: every socket operation has a deadline (the
 //     stream closes the socket when it passes), timers fire or are
-//     cancelled, and the pool runs every task it took (or drops it unrun
-//     once the grace is over).
+//     cancelled, and the pools run every task they took (or drop it unrun
+//     once the grace is over, when fetches in progress are cancelled too).
 // So when a client leaves, whatever it did, the last pending handler runs
 // and the connection, its buffers and its socket go with it.
 //
@@ -26,7 +26,8 @@
 //   ReadBody        at most --max-body bytes, each read armed (--body-timeout)
 //   Dispatch        a cheap answer at once; a summary as a job on the worker
 //                   pool, its answer posted back to the strand; a full queue
-//                   is a 503 at once
+//                   is a 503 at once. A job for a "url" hands its fetch on
+//                   to the fetch pool (StartFetch), which posts the answer.
 //   Write           then the next request, or a close when the answer says so
 // The batch route streams instead: see server/batch_exchange.h.
 //
@@ -58,6 +59,9 @@ namespace qilvo::server {
 
 class Connection;
 
+// Fetches that may wait for a fetch worker, per worker, before more get 503.
+inline constexpr std::size_t kFetchQueuePerThread = 16;
+
 // What every connection shares; owned by the server, outlives them all.
 struct ServerShared {
   ServerShared(const ServerOptions& o, int pool_threads, std::size_t queue);
@@ -66,6 +70,7 @@ struct ServerShared {
   Metrics metrics;
   HandlerContext context;
   engine::WorkerPool pool;
+  std::optional<engine::WorkerPool> fetch_pool;  // --fetch: the threads that wait on other sites
   std::atomic<bool> draining{false};   // SIGTERM came: finish what is in flight, take nothing new
   std::atomic<bool> abandoned{false};  // the grace is over: queued work is dropped unrun
   std::atomic<int> live{0};            // connections not yet destroyed
@@ -113,6 +118,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ReadBody();
   void OnBody(boost::beast::error_code ec, std::size_t);
   void Dispatch();
+  // From a worker: the answer to write, or the fetch that makes it.
+  void PostAnswer(Response&& response);
+  void StartFetch(FetchJob&& fetch);
   void StartBatch();
 
   // Answering and closing (connection_write.cc)

@@ -33,6 +33,10 @@ const ErrorKindInfo kKinds[] = {
     {ErrorKind::kUnsupportedMediaType, "unsupported_media_type", http::status::unsupported_media_type},
     {ErrorKind::kHeaderTooLarge, "header_too_large", http::status::request_header_fields_too_large},
     {ErrorKind::kOverloaded, "overloaded", http::status::service_unavailable},
+    {ErrorKind::kFetchDisabled, "fetch_disabled", http::status::forbidden},
+    {ErrorKind::kFetchRefused, "fetch_refused", http::status::forbidden},
+    {ErrorKind::kFetchFailed, "fetch_failed", http::status::bad_gateway},
+    {ErrorKind::kFetchTimeout, "fetch_timeout", http::status::gateway_timeout},
 };
 
 // How long a refused client should wait before it tries again, in seconds.

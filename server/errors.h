@@ -49,6 +49,11 @@ enum class ErrorKind {
   kUnsupportedMediaType,  // 415: a Content-Type or charset the route does not read
   kHeaderTooLarge,  // 431
   kOverloaded,      // 503, with Retry-After: the queue of work is full
+  // A "url", with --fetch (server/link_fetch.h)
+  kFetchDisabled,   // 403: the server was not started with --fetch
+  kFetchRefused,    // 403: a scheme or an address the server does not go to
+  kFetchFailed,     // 502: the site's answer, or its absence
+  kFetchTimeout,    // 504: the site took too long
 };
 
 struct ErrorKindInfo {

@@ -185,8 +185,16 @@ std::optional<Problem> ReadBodyForm(Route route, const MediaType& media, std::st
       return ReadQuery(query, route == Route::kSummarize, route == Route::kSummarize, a);
     }
     case Route::kExtract: {
+      if (media.type == kJsonType) {
+        if (!media.charset.empty() && media.charset != "utf-8" && media.charset != "utf8") {
+          return unsupported("application/json in UTF-8");
+        }
+        a.form = BodyForm::kJson;
+        return ReadQuery(query, false, false, a);
+      }
       if (!IsPageType(media.type) && media.type != "application/octet-stream") {
-        return unsupported("a web page as text/html, with its charset when known");
+        return unsupported("a web page as text/html, with its charset when known, or application/json with "
+                           "\"html\" or \"url\"");
       }
       a.form = BodyForm::kHtml;
       a.charset = media.charset;
@@ -215,12 +223,66 @@ Response HeadOnly(Response response) {
   return response;
 }
 
+// What a job gives: the response, or the fetch that makes it.
+using Outcome = std::variant<Response, FetchJob>;
+
+// A request read from a JSON body, or the response that refuses it.
+std::variant<json_lines::Request, Response> ReadJsonRequest(std::string_view body, unsigned version) {
+  json_lines::Request request = json_lines::ParseRequest(body, {});
+  switch (request.fault) {
+    case json_lines::Fault::kNone:
+      return request;
+    case json_lines::Fault::kBadJson: {
+      // JSON is UTF-8: a body that is not says so, with the byte to blame.
+      const Result<std::string> utf8 = DecodeText(body, Encoding::kUtf8);
+      if (!utf8) return ErrorResponse(FromApiError(utf8.error()), version);
+      return ErrorResponse({ErrorKind::kBadJson, request.error, request.offset}, version);
+    }
+    case json_lines::Fault::kBadField:
+      return ErrorResponse({ErrorKind::kBadField, request.error}, version);
+    case json_lines::Fault::kBadLength:
+      return ErrorResponse({ErrorKind::kInvalidLength, request.error}, version);
+  }
+  return ErrorResponse({ErrorKind::kBadJson, request.error}, version);
+}
+
+// Runs `make`, turning what it may throw into an error response.
+template <typename Make>
+auto Guarded(unsigned version, Make&& make) noexcept -> decltype(make()) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    return ErrorResponse({ErrorKind::kOutOfMemory, "article too large for the memory available"}, version);
+  } catch (const std::exception& e) {
+    return ErrorResponse({ErrorKind::kInternal, e.what()}, version);
+  }
+}
+
+// The fetch of a request's "url", then `answer` of the page it gives, or
+// why there is none.
+template <typename Answer>
+Outcome AfterFetch(std::string url, const HandlerContext& context, unsigned version, Answer&& answer) {
+  if (!context.fetch) {
+    return ErrorResponse({ErrorKind::kFetchDisabled, "this server does not fetch links (it was not started with "
+                                                     "--fetch): send the page itself, as \"html\" or as text/html"},
+                         version);
+  }
+  return FetchJob([url = std::move(url), &context, version, answer = std::forward<Answer>(answer)]() noexcept {
+    return Guarded(version, [&] {
+      std::variant<json_lines::LinkedPage, Problem> page = FetchLinkedPage(url, *context.fetch, context.metrics);
+      if (const Problem* p = std::get_if<Problem>(&page)) return ErrorResponse(*p, version);
+      return answer(std::get<json_lines::LinkedPage>(std::move(page)));
+    });
+  });
+}
+
 // The summary of an article, or of a web page's article, as qilvo-cli
 // --format json writes it.
-Response Summarise(const Admission& a, std::string&& body, unsigned version, Metrics* metrics) {
-  const std::size_t body_size = body.size();
-  // The answer for a run: its summary's JSON, counted, or its error.
-  const auto reply = [&](const Result<Summary>& summary) {
+Outcome Summarise(const Admission& a, std::string&& body, unsigned version, const HandlerContext& context) {
+  Metrics* metrics = context.metrics;
+  // The answer for a run of `body_size` bytes sent: its summary's JSON,
+  // counted, or its error.
+  const auto reply = [version, metrics](const Result<Summary>& summary, std::size_t body_size) {
     if (!summary) return ErrorResponse(FromApiError(summary.error()), version);
     if (metrics != nullptr) metrics->AddArticle(body_size);
     std::string json;
@@ -228,40 +290,65 @@ Response Summarise(const Admission& a, std::string&& body, unsigned version, Met
     json += '\n';  // as qilvo-cli --format json ends it
     return Reply(kJsonType, std::move(json), version);
   };
+  const std::size_t body_size = body.size();
   const Options options{.title = a.title, .length = a.length, .explain = a.explain};
   if (a.form == BodyForm::kJson) {
-    json_lines::Request request = json_lines::ParseRequest(body, {});
-    switch (request.fault) {
-      case json_lines::Fault::kNone:
-        break;
-      case json_lines::Fault::kBadJson: {
-        // JSON is UTF-8: a body that is not says so, with the byte to blame.
-        const Result<std::string> utf8 = DecodeText(body, Encoding::kUtf8);
-        if (!utf8) return ErrorResponse(FromApiError(utf8.error()), version);
-        return ErrorResponse({ErrorKind::kBadJson, request.error, request.offset}, version);
-      }
-      case json_lines::Fault::kBadField:
-        return ErrorResponse({ErrorKind::kBadField, request.error}, version);
-      case json_lines::Fault::kBadLength:
-        return ErrorResponse({ErrorKind::kInvalidLength, request.error}, version);
-    }
+    std::variant<json_lines::Request, Response> read = ReadJsonRequest(body, version);
+    if (Response* refusal = std::get_if<Response>(&read)) return std::move(*refusal);
+    json_lines::Request& request = std::get<json_lines::Request>(read);
     body = std::string();
-    if (request.html) return reply(SummarizePage(request.text, json_lines::kPageInJson, request.options()));
-    return reply(Summarize(std::move(request.text), request.options()));
+    switch (request.source) {
+      case json_lines::Source::kText:
+        return reply(Summarize(std::move(request.text), request.options()), body_size);
+      case json_lines::Source::kPage:
+        return reply(SummarizePage(request.text, json_lines::kPageInJson, request.options()), body_size);
+      case json_lines::Source::kLink:
+        break;
+    }
+    std::string url = std::move(request.text);
+    return AfterFetch(std::move(url), context, version,
+                      [request = std::move(request), reply, body_size](const json_lines::LinkedPage& page) {
+                        return reply(SummarizePage(page.bytes, {.charset = page.charset, .url = page.url},
+                                                   request.options()),
+                                     body_size);
+                      });
   }
-  if (a.form == BodyForm::kHtml) return reply(SummarizePage(body, {.charset = a.charset, .url = a.url}, options));
+  if (a.form == BodyForm::kHtml) {
+    return reply(SummarizePage(body, {.charset = a.charset, .url = a.url}, options), body_size);
+  }
   Result<std::string> decoded = DecodeText(body, a.encoding);
   if (!decoded) return ErrorResponse(FromApiError(decoded.error()), version);
   body = std::string();
-  return reply(Summarize(std::move(*decoded), options));
+  return reply(Summarize(std::move(*decoded), options), body_size);
 }
 
 // The article on a web page, as qilvo-cli --extract --format json writes it.
-Response Extract(const Admission& a, std::string&& body, unsigned version) {
+Outcome Extract(const Admission& a, std::string&& body, unsigned version, const HandlerContext& context) {
+  const auto reply = [version](const Result<ExtractedArticle>& article) {
+    if (!article) return ErrorResponse(FromApiError(article.error()), version);
+    return Reply(kJsonType, ToJson(*article) + "\n", version);
+  };
+  if (a.form == BodyForm::kJson) {
+    std::variant<json_lines::Request, Response> read = ReadJsonRequest(body, version);
+    if (Response* refusal = std::get_if<Response>(&read)) return std::move(*refusal);
+    json_lines::Request& request = std::get<json_lines::Request>(read);
+    body = std::string();
+    switch (request.source) {
+      case json_lines::Source::kText:
+        return ErrorResponse({ErrorKind::kBadField, "/v1/extract reads a web page: give \"html\" or \"url\", "
+                                                    "not \"text\""},
+                             version);
+      case json_lines::Source::kPage:
+        return reply(ExtractArticle(request.text, json_lines::kPageInJson));
+      case json_lines::Source::kLink:
+        return AfterFetch(std::move(request.text), context, version, [reply](const json_lines::LinkedPage& page) {
+          return reply(ExtractArticle(page.bytes, {.charset = page.charset, .url = page.url}));
+        });
+    }
+  }
   const Result<ExtractedArticle> article = ExtractArticle(body, {.charset = a.charset, .url = a.url});
   body = std::string();
-  if (!article) return ErrorResponse(FromApiError(article.error()), version);
-  return Reply(kJsonType, ToJson(*article) + "\n", version);
+  return reply(article);
 }
 
 Response Decode(Encoding encoding, std::string&& body, unsigned version) {
@@ -271,17 +358,6 @@ Response Decode(Encoding encoding, std::string&& body, unsigned version) {
   return Reply(kJsonType, nlohmann::json{{"text", *text}}.dump() + "\n", version);
 }
 
-// Runs `make`, turning what it may throw into an error response.
-template <typename Make>
-Response Guarded(unsigned version, Make&& make) noexcept {
-  try {
-    return make();
-  } catch (const std::bad_alloc&) {
-    return ErrorResponse({ErrorKind::kOutOfMemory, "article too large for the memory available"}, version);
-  } catch (const std::exception& e) {
-    return ErrorResponse({ErrorKind::kInternal, e.what()}, version);
-  }
-}
 
 }  // namespace
 
@@ -382,28 +458,33 @@ std::variant<Response, Job> Answer(const Admission& a, Request&& request, const 
       return get(Reply(file->content_type, std::string(file->body), version));
     }
     case Route::kHealth:
-      return get(Reply(kJsonType, nlohmann::json{{"status", "ok"}, {"version", Version()}}.dump() + "\n", version));
+      return get(Reply(kJsonType,
+                       nlohmann::json{{"status", "ok"}, {"version", Version()}, {"fetch", context.fetch.has_value()}}
+                               .dump() +
+                           "\n",
+                       version));
     case Route::kMetrics:
       return get(Reply("text/plain; version=0.0.4; charset=utf-8", metrics != nullptr ? metrics->Text() : "",
                        version));
     case Route::kOpenApi:
       return get(Reply(kJsonType, std::string(embedded::kOpenApiJson), version));
     case Route::kSummarize:
-      return Job([a, version, metrics, body = std::move(request.body())]() mutable noexcept {
-        return Guarded(version, [&] { return Summarise(a, std::move(body), version, metrics); });
+      return Job([a, version, &context, body = std::move(request.body())]() mutable noexcept {
+        return Guarded(version, [&] { return Summarise(a, std::move(body), version, context); });
       });
     case Route::kDecode:
-      return Job([encoding = a.encoding, version, body = std::move(request.body())]() mutable noexcept {
+      return Job([encoding = a.encoding, version, body = std::move(request.body())]() mutable noexcept -> Outcome {
         return Guarded(version, [&] { return Decode(encoding, std::move(body), version); });
       });
     case Route::kExtract:
-      return Job([a, version, body = std::move(request.body())]() mutable noexcept {
-        return Guarded(version, [&] { return Extract(a, std::move(body), version); });
+      return Job([a, version, &context, body = std::move(request.body())]() mutable noexcept {
+        return Guarded(version, [&] { return Extract(a, std::move(body), version, context); });
       });
     case Route::kBatch:
-      return Job([a, version, max = context.max_body, metrics, body = std::move(request.body())]() mutable noexcept {
+      return Job([a, version, max = context.max_body, metrics, body = std::move(request.body())]() mutable noexcept
+                 -> Outcome {
         return Guarded(version, [&] {
-          return Reply(kJsonLinesType, SummariseBatch(body, max, {a.length, a.explain}, metrics), version);
+          return Reply(kJsonLinesType, SummariseBatch(body, max, {.length = a.length, .explain = a.explain}, metrics), version);
         });
       });
   }
@@ -413,8 +494,10 @@ std::variant<Response, Job> Answer(const Admission& a, Request&& request, const 
 Response Handle(Request request, const HandlerContext& context) {
   const Admission admission = Admit(request.base(), context);
   std::variant<Response, Job> answer = Answer(admission, std::move(request), context);
-  if (Job* job = std::get_if<Job>(&answer)) return (*job)();
-  return std::get<Response>(std::move(answer));
+  if (Response* response = std::get_if<Response>(&answer)) return std::move(*response);
+  std::variant<Response, FetchJob> outcome = std::get<Job>(answer)();
+  if (FetchJob* fetch = std::get_if<FetchJob>(&outcome)) return (*fetch)();
+  return std::get<Response>(std::move(outcome));
 }
 
 }  // namespace qilvo::server

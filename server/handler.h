@@ -8,14 +8,18 @@
 //      and media type, and the query. A refusal, or what the route needs.
 //   2. Answer(admission, request): a cheap route's response at once, or a
 //      Job (decode, parse, summarise) that makes it, for a worker to run.
-// Handle() does both on a whole request, running the job inline: the tests
+//      A job whose request gives a "url" (with --fetch) makes no response:
+//      it hands on a FetchJob (fetch, then extract and summarise) for the
+//      fetch workers, so that a slow site holds no summary worker.
+// Handle() does both on a whole request, running the jobs inline: the tests
 // and the fuzzer call it, and the connection gives the same bytes (a batch
 // it streams line by line, with the functions of batch.h that
 // SummariseBatch uses too).
 //
 // Every response has its Content-Type and Content-Length. Nothing here
 // throws, and no request yields a 5xx but 503 (a full queue, or a library
-// that is not installed whole). A response has the request's HTTP version;
+// that is not installed whole), and, for a "url", 502 and 504 (the site's
+// failure). A response has the request's HTTP version;
 // keep-alive is left to the caller. Functions are pure but for the article
 // counters in Metrics; any thread.
 #ifndef QILVO_SERVER_HANDLER_H_
@@ -35,6 +39,7 @@
 
 #include "qilvo/qilvo.h"
 #include "server/errors.h"
+#include "server/link_fetch.h"
 #include "server/metrics.h"
 #include "server/options.h"
 
@@ -63,6 +68,7 @@ struct HandlerContext {
   std::string api_key;                       // "" lets anyone in
   std::uint64_t max_body = kDefaultMaxBody;  // of one article, or of one batch line
   Metrics* metrics = nullptr;                // for /metrics and the article counters
+  std::optional<LinkSettings> fetch = {};    // --fetch: how a "url" is fetched; none: it is refused
 };
 
 // How an admitted request's body is to be read.
@@ -85,14 +91,19 @@ struct Admission {
 
 Admission Admit(const RequestHead& head, const HandlerContext& context);
 
-// Makes a response on a worker: never throws.
-using Job = std::function<Response()>;
+// Fetches a link's page, then makes the response from it, on a fetch
+// worker: never throws.
+using FetchJob = std::function<Response()>;
+
+// Makes a response on a worker, or hands on the fetch that makes it: never
+// throws.
+using Job = std::function<std::variant<Response, FetchJob>()>;
 
 // `request` is the admitted one with its body. The response's version is
 // the request's.
 std::variant<Response, Job> Answer(const Admission& admission, Request&& request, const HandlerContext& context);
 
-// Admit, then Answer, then the job if any.
+// Admit, then Answer, then the jobs if any.
 Response Handle(Request request, const HandlerContext& context);
 
 }  // namespace qilvo::server

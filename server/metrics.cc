@@ -43,8 +43,15 @@ void Sample(std::string& out, std::string_view name, std::string_view labels, In
 
 }  // namespace
 
-Metrics::Metrics(std::span<const std::string_view> routes)
-    : routes_(routes.begin(), routes.end()), figures_(new RouteFigures[routes.size()]) {}
+Metrics::Metrics(std::span<const std::string_view> routes, std::span<const std::string_view> fetches)
+    : routes_(routes.begin(), routes.end()),
+      fetch_outcomes_(fetches.begin(), fetches.end()),
+      fetches_(new std::atomic<std::uint64_t>[fetches.size()]{}),
+      figures_(new RouteFigures[routes.size()]) {}
+
+void Metrics::AddFetch(std::size_t outcome) {
+  if (outcome < fetch_outcomes_.size()) fetches_[outcome].fetch_add(1, kRelaxed);
+}
 
 void Metrics::Record(std::size_t route, unsigned status, double seconds) {
   if (route >= routes_.size()) return;
@@ -106,6 +113,14 @@ std::string Metrics::Text() const {
   Sample(out, "qilvo_http_requests_refused_total", "", refused_.load(kRelaxed));
   Family(out, "qilvo_http_connections_open", "gauge", "Connections open.");
   Sample(out, "qilvo_http_connections_open", "", connections_.load(kRelaxed));
+  if (!fetch_outcomes_.empty()) {
+    Family(out, "qilvo_fetches_total", "counter",
+           "Links fetched for requests, by outcome: ok, or the kind of failure.");
+    for (std::size_t i = 0; i < fetch_outcomes_.size(); ++i) {
+      Sample(out, "qilvo_fetches_total", "outcome=\"" + std::string(fetch_outcomes_[i]) + "\"",
+             fetches_[i].load(kRelaxed));
+    }
+  }
   return out;
 }
 

@@ -27,9 +27,11 @@ namespace qilvo::server {
 
 class Metrics {
  public:
-  // `routes`: the label of each route, in the order Record's index counts.
-  // The views must outlive the object.
-  explicit Metrics(std::span<const std::string_view> routes);
+  // `routes`: the label of each route, in the order Record's index counts;
+  // `fetches`: the label of each outcome of a fetch, in the order AddFetch's
+  // index counts (none: the server does not fetch, and /metrics shows no
+  // fetches). The views must outlive the object.
+  explicit Metrics(std::span<const std::string_view> routes, std::span<const std::string_view> fetches = {});
   Metrics(const Metrics&) = delete;
   Metrics& operator=(const Metrics&) = delete;
 
@@ -38,6 +40,8 @@ class Metrics {
   void Record(std::size_t route, unsigned status, double seconds);
   // An article was summarised (single, or a line of a batch).
   void AddArticle(std::size_t bytes);
+  // A link was fetched, with the outcome at `outcome` in the labels.
+  void AddFetch(std::size_t outcome);
   void AddRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
   // A request whose head has been read and that has no answer yet.
   void RequestBegins() { in_flight_.fetch_add(1, std::memory_order_relaxed); }
@@ -52,7 +56,8 @@ class Metrics {
   static constexpr std::array<double, 14> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                                       0.1,    0.25,  0.5,    1,     2.5,   5,    10};
   // The statuses counted one by one; any other is counted as "other".
-  static constexpr std::array<unsigned, 10> kStatuses = {200, 400, 401, 404, 405, 411, 413, 415, 431, 503};
+  static constexpr std::array<unsigned, 14> kStatuses = {200, 400, 401, 403, 404, 405, 411,
+                                                         413, 415, 422, 431, 502, 503, 504};
 
  private:
   struct RouteFigures {
@@ -62,6 +67,8 @@ class Metrics {
   };
 
   std::vector<std::string_view> routes_;
+  std::vector<std::string_view> fetch_outcomes_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> fetches_;
   std::unique_ptr<RouteFigures[]> figures_;
   std::atomic<std::uint64_t> articles_{0}, article_bytes_{0}, refused_{0};
   std::atomic<std::int64_t> in_flight_{0}, connections_{0};

@@ -13,12 +13,18 @@ namespace {
 constexpr const char* kToolName = "qilvo-server";
 
 constexpr const char* kHelpFooter =
-    "Routes: POST /v1/summarize (a JSON object, or the article's bytes as\n"
-    "text/plain), POST /v1/summarize/batch (JSON lines in, JSON lines out),\n"
+    "Routes: POST /v1/summarize (a JSON object, the article's bytes as\n"
+    "text/plain, or a web page as text/html), POST /v1/summarize/batch (JSON\n"
+    "lines in, JSON lines out), POST /v1/extract (a web page's article),\n"
     "POST /v1/decode, GET /healthz, GET /metrics, GET /openapi.json, and the\n"
     "web page at /. With --api-key every route but /healthz and the page needs\n"
     "\"Authorization: Bearer KEY\"; the key may also come from the environment\n"
     "variable QILVO_SERVER_API_KEY.\n"
+    "\n"
+    "With --fetch, a JSON request to /v1/summarize or /v1/extract may give\n"
+    "\"url\" in place of the page: the server fetches it (http and https, at\n"
+    "most 5 redirects, at most --max-body bytes), from public addresses only\n"
+    "unless --fetch-allow-private.\n"
     "\n"
     "SIGTERM or SIGINT: stop accepting, let the requests in flight finish\n"
     "(at most --grace seconds), exit 0.";
@@ -69,6 +75,17 @@ std::optional<int> ParseOptions(int argc, char** argv, ServerOptions& o, std::os
       ->check(CLI::Range(0.01, 86400.0))
       ->type_name("SECONDS")
       ->capture_default_str();
+  app.add_flag("--fetch", o.fetch, "Fetch the page of a request's \"url\"");
+  app.add_flag("--fetch-allow-private", o.fetch_allow_private,
+               "With --fetch, also fetch from loopback, private, link-local and unique-local addresses");
+  app.add_option("--fetch-timeout", o.fetch_timeout, "Seconds a whole fetch may take, redirects included")
+      ->check(CLI::Range(0.01, 3600.0))
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  app.add_option("--fetch-threads", o.fetch_threads, "Fetches at once; more wait, and past 16 each get 503")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N")
+      ->capture_default_str();
 
   try {
     app.parse(argc, argv);
@@ -80,6 +97,11 @@ std::optional<int> ParseOptions(int argc, char** argv, ServerOptions& o, std::os
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     err << kToolName << ": " << e.what() << " (see qilvo-server --help)\n" << std::flush;
+    return kExitUsage;
+  }
+  if (!o.fetch && (o.fetch_allow_private || app.count("--fetch-timeout") > 0 || app.count("--fetch-threads") > 0)) {
+    err << kToolName << ": --fetch-allow-private, --fetch-timeout and --fetch-threads go with --fetch\n"
+        << std::flush;
     return kExitUsage;
   }
   boost::system::error_code ec;

@@ -3,6 +3,7 @@
 //   qilvo-server [--host ADDR] [--port N] [--threads N] [--max-body SIZE]
 //                [--api-key KEY] [--grace SECONDS] [--queue N] [--io-threads N]
 //                [--header-timeout SECONDS] [--idle-timeout SECONDS] [--body-timeout SECONDS]
+//                [--fetch [--fetch-allow-private] [--fetch-timeout SECONDS] [--fetch-threads N]]
 //
 // ServerOptions is the only place the server's defaults are written; --help
 // shows them from there. The key may also come from the environment
@@ -40,6 +41,11 @@ struct ServerOptions {
   double header_timeout = 10;            // --header-timeout: from a request's first byte to its blank line
   double idle_timeout = 60;              // --idle-timeout: a kept-alive connection waiting for a request
   double body_timeout = 30;              // --body-timeout: each read or write of a body that stalls
+  bool fetch = false;                    // --fetch: a request's "url" is fetched
+  bool fetch_allow_private = false;      // --fetch-allow-private: also from loopback, private, link-local
+                                         // and unique-local addresses
+  double fetch_timeout = 30;             // --fetch-timeout: a whole fetch, redirects included
+  int fetch_threads = 16;                // --fetch-threads: fetches at once
 };
 
 // Exit codes.

@@ -184,6 +184,7 @@ int RunServer(const ServerOptions& o, std::ostream& out, std::ostream& err) {
     // Work still queued is dropped (see ServerShared::abandoned); the
     // workers' last answers go to the stopped context and die with it.
     shared.pool.Shutdown();
+    if (shared.fetch_pool) shared.fetch_pool->Shutdown();
   }
   return kExitOk;
 }

@@ -1,4 +1,4 @@
-"""Articles per second from Python, on the mix of bench/batch/batch_bench.cc:
+"""Articles and pages per second from Python, on the mix of bench/batch/batch_bench.cc:
 240 generated articles, half Chinese and half English, sizes spread evenly
 on a log scale from 300 bytes to 20 KB, each with a headline.
 
@@ -11,7 +11,11 @@ on a log scale from 300 bytes to 20 KB, each with a headline.
   - the same mix through jieba's TextRank and TF-IDF keyword extraction
     (python3-jieba), for scale: less work than a summary;
   - the cost of the Python call on one 2,000-character Chinese article,
-    against the same run timed inside C++.
+    against the same run timed inside C++;
+  - web pages around generated articles of the same sizes (the Chinese
+    ones in GBK with a <meta charset>): qilvo.extract and
+    summarize(html=...) in a loop, summarize_many(html=...) with 1 and 2
+    workers.
 
 Run it with the interpreter the package is installed in (scripts/test
 makes one):
@@ -33,7 +37,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "python"))
 
 import qilvo  # noqa: E402
-from articles import batch_mix, generated  # noqa: E402
+from articles import batch_mix, generated, page  # noqa: E402
 
 
 def best_time(run, repeat):
@@ -53,8 +57,8 @@ def best_times(runs, repeat):
     return best
 
 
-def report(name, count, seconds, note=""):
-    print(f"{name:<52} {count / seconds:>10.1f} articles/s  {seconds * 1000:>9.1f} ms{('  ' + note) if note else ''}",
+def report(name, count, seconds, note="", unit="articles"):
+    print(f"{name:<52} {count / seconds:>10.1f} {unit}/s  {seconds * 1000:>9.1f} ms{('  ' + note) if note else ''}",
           flush=True)
 
 
@@ -149,6 +153,33 @@ def bench_call_overhead(repeat):
     print(f"{'':<52} GBK bytes in (encoded for each call): {best['gbk'] / calls * 1e6:.0f} us a call")
 
 
+def bench_pages(repeat):
+    rng_sizes = [len(t.encode("utf-8")) for t, _ in batch_mix()]
+    pages = []
+    for i, size in enumerate(rng_sizes):
+        if i % 2:
+            pages.append(page("english", i + 1, title=f"Bridge story {i}", size=size).encode("utf-8"))
+        else:
+            pages.append(page("chinese", i + 1, title=f"新桥报道{i}", meta_charset="gbk", size=size).encode("gbk"))
+    size = statistics.mean(len(p) for p in pages)
+    serial = [qilvo.summarize(html=p) for p in pages]
+    runs = {
+        "extract in a loop": lambda: [qilvo.extract(p) for p in pages],
+        "summarize(html=) in a loop": lambda: [qilvo.summarize(html=p) for p in pages],
+        "summarize_many(html=), workers=1": lambda: qilvo.summarize_many(html=pages, workers=1),
+        "summarize_many(html=), workers=2": lambda: qilvo.summarize_many(html=pages, workers=2),
+    }
+    for name, run in runs.items():
+        if name != "extract in a loop":
+            assert run() == serial
+    best = best_times(runs, repeat)
+    print(f"{len(pages)} pages, {size / 1000:.1f} KB on average")
+    for name, seconds in best.items():
+        report(name, len(pages), seconds, f"{seconds / len(pages) * 1e6:.0f} us a page", unit="pages")
+    ratio = best["summarize(html=) in a loop"] / best["extract in a loop"]
+    print(f"{'':<52} a page's summary / its extraction alone: {ratio:.2f}x")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeat", type=int, default=5, help="timed rounds of each (the best counts)")
@@ -166,6 +197,7 @@ def main():
     if not args.no_peer:
         bench_peer(mix, args.repeat)
     bench_call_overhead(args.repeat)
+    bench_pages(args.repeat)
 
 
 if __name__ == "__main__":

@@ -56,8 +56,14 @@ TEST(ParseRequestTest, Cases) {
       {"explain not a boolean", R"({"text":"the","explain":1})", "\"explain\" is not true or false"},
       // A web page in place of the text
       {"a page", R"({"html":"<p>the</p>","title":"t"})", "", std::nullopt, "<p>the</p>", "t"},
-      {"a page and a text", R"({"text":"the","html":"<p>the</p>"})", "give \"text\" or \"html\", not both"},
+      {"a page and a text", R"({"text":"the","html":"<p>the</p>"})", "give only one of \"text\", \"html\" and \"url\""},
       {"a page not a string", R"({"html":1})", "\"html\" is not a string"},
+      // A link to a page
+      {"a link", R"({"url":"https://example.com/a","length":200})", "", std::nullopt, "https://example.com/a", "",
+       200},
+      {"a link and a page", R"({"url":"https://example.com/a","html":"<p>the</p>"})",
+       "give only one of \"text\", \"html\" and \"url\""},
+      {"a link not a string", R"({"url":null})", "\"url\" is not a string"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -70,6 +76,9 @@ TEST(ParseRequestTest, Cases) {
     EXPECT_EQ(r.length, c.length);
     EXPECT_EQ(r.explain, c.explain);
     EXPECT_EQ(r.options().title, c.title);
+    EXPECT_EQ(r.source, c.json.find("\"url\"") != std::string::npos    ? Source::kLink
+                        : c.json.find("\"html\"") != std::string::npos ? Source::kPage
+                                                                       : Source::kText);
   }
 }
 
@@ -197,6 +206,39 @@ TEST(SummariseJsonLineTest, AppendsTheAnswer) {
     out += '\n';
   }
   EXPECT_TRUE(out.starts_with("before\n{\"id\":7,"));
+}
+
+// A "url" is fetched by the front end's fetcher, and its page summarised
+// as the fetch names it; without a fetcher, the line says so.
+TEST(SummariseJsonLineTest, FetchesALinkThroughTheFrontEnd) {
+  // The page in GBK, as a server would send it: the fetched charset decodes it.
+  const std::string gbk = EncodeGb18030(kPage);
+  const LinkFetcher fetcher = [&](std::string_view url) -> std::variant<LinkedPage, std::string> {
+    if (url == "https://example.com/gbk") return LinkedPage{gbk, "gbk", "https://example.com/final"};
+    return std::string("HTTP status 404 Not Found");
+  };
+  const std::string page_summary = ToJson(*SummarizePage(kPage, {.charset = "utf-8"}, {.length = 200}));
+  struct Case {
+    const char* why;
+    LinkFetcher fetch;
+    std::string line;
+    bool ran;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"fetched and read in its charset", fetcher, R"({"id":1,"url":"https://example.com/gbk","length":200})", true,
+       R"({"id":1,)" + page_summary.substr(1)},
+      {"the fetch's error, after the address", fetcher, R"({"id":2,"url":"https://example.com/gone"})", false,
+       R"({"id":2,"line":1,"error":"https://example.com/gone: HTTP status 404 Not Found"})"},
+      {"nothing fetches here", nullptr, R"({"url":"https://example.com/gbk"})", false,
+       R"({"line":1,"error":"\"url\" is not fetched here: give the page as \"html\""})"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string out;
+    EXPECT_EQ(SummariseJsonLine(std::string(c.line), 1, {.length = 300, .fetch = c.fetch}, out), c.ran);
+    EXPECT_EQ(out, c.want);
+  }
 }
 
 }  // namespace

@@ -99,7 +99,53 @@ TEST(LinkTest, ALinkReadsAsItsPage) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, f.err);
   }
-  EXPECT_EQ(RunCli({server.Url("/news/1"), server.Url("/news/1")}).code, 2);  // a link is not read in a batch
+}
+
+// Links and pages among several inputs, and as JSON lines' "url": each line
+// is what the one input alone gives, "file" (or "id") first.
+TEST(LinkTest, LinksInABatch) {
+  FixtureServer server;
+  const std::string page = Page("comments_related.html");
+  const std::string gbk_page = Page("gbk_none.html");
+  server.Serve("/news/1", {200, "text/html; charset=utf-8", page});
+  server.Serve("/news/gbk", {200, "text/html; charset=gbk", gbk_page});
+  const std::string saved = std::string(QILVO_SOURCE_DIR) + "/tests/extract/pages/nested_tables.html";
+  const std::vector<std::string> inputs = {server.Url("/news/1"), saved, server.Url("/missing"),
+                                           server.Url("/news/gbk")};
+  // "file" first in an object that is otherwise `line`.
+  const auto with_file = [](const std::string& file, const std::string& line) {
+    return "{\"file\":\"" + file + "\"," + line.substr(1);
+  };
+  for (const bool extract : {false, true}) {
+    SCOPED_TRACE(extract ? "--extract" : "summaries");
+    std::vector<std::string> args = {"-j", "2"};
+    if (extract) args.push_back("--extract");
+    std::string want;
+    for (const std::string& input : inputs) {
+      if (input.ends_with("/missing")) {
+        want += "{\"file\":\"" + input + "\",\"error\":\"HTTP status 404 Not Found\"}\n";
+        continue;
+      }
+      std::vector<std::string> one = {"--format", "json", input};
+      if (extract) one.insert(one.begin(), "--extract");
+      const Ran alone = RunCli(one);
+      ASSERT_EQ(alone.code, 0) << alone.err;
+      want += with_file(input, alone.out);
+    }
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const Ran batch = RunCli(args);
+    EXPECT_EQ(batch.code, 2);  // the missing one
+    EXPECT_EQ(batch.out, want);
+    EXPECT_EQ(batch.err, "qilvo-cli: 1 of 4 files failed (see their \"error\")\n");
+  }
+
+  const std::string lines = "{\"id\":1,\"url\":\"" + server.Url("/news/gbk") + "\",\"length\":300}\n" +
+                            "{\"id\":2,\"url\":\"" + server.Url("/missing") + "\"}\n";
+  const Ran jsonl = RunCli({"--jsonl"}, lines);
+  const Ran alone = RunCli({"--format", "json", "--length", "300", server.Url("/news/gbk")});
+  EXPECT_EQ(jsonl.out, "{\"id\":1," + alone.out.substr(1) + "{\"id\":2,\"line\":2,\"error\":\"" +
+                           server.Url("/missing") + ": HTTP status 404 Not Found\"}\n");
+  EXPECT_EQ(RunCli({"--jsonl", server.Url("/news/1")}).code, 2);  // its lines come from a file
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 """Articles for the Python tests and benchmarks, all from the project's own
-texts: the built-in samples, and text of any length generated from them.
+texts: the built-in samples, text of any length generated from them, and
+web pages around such text.
 
 The generator is the one in tests/testing/articles.cc, step for step: the
 same seed gives the same article, byte for byte, in C++ and in Python.
 """
 from __future__ import annotations
 
+import html
 import math
 from pathlib import Path
 from typing import Dict, List, Tuple
@@ -144,3 +146,33 @@ def batch_mix(count: int = 240) -> List[Tuple[str, str]]:
         size = 300 * math.pow(20000.0 / 300, rng.below(1000) / 1000)
         mix.append((generated(language, int(size), i + 1), generated(language, 24, i + 10001)))
     return mix
+
+
+def page(language: str, seed: int, *, title: str = "", meta_charset: str = "", head: str = "",
+         size: int = 2400) -> str:
+    """A news page around a generated article of `language`, with what
+    surrounds an article on a real page: a menu, a share bar, related links,
+    comments and a footer. The headline stands in <title> with the site's
+    name after it and in <h1>; `meta_charset` adds a <meta charset>, `head`
+    more of the head (a canonical link, a date). The article's paragraphs
+    are generated(language, size, seed), one <p> each."""
+    chinese = language == "chinese"
+    title = title or generated(language, 24, seed + 1).split("\n")[0]
+    site = "新桥日报" if chinese else "The Bridge Post"
+    paragraphs = "".join(f"<p>{html.escape(line)}</p>\n" for line in generated(language, size, seed).split("\n")
+                         if line.strip())
+    menu = ["首页", "新闻", "体育", "财经"] if chinese else ["Home", "News", "Sport", "Business"]
+    related = (["新桥通车仪式回顾", "市民热议新桥"] if chinese else
+               ["Bridge opening in pictures", "What the new bridge means for traffic"])
+    comment = "写得好，支持！" if chinese else "Great piece, thanks for writing."
+    return (
+        f"<!DOCTYPE html>\n<html><head>{f'<meta charset={meta_charset}>' if meta_charset else ''}"
+        f"<title>{html.escape(title)}{'_' if chinese else ' - '}{site}</title>{head}</head>\n<body>\n"
+        "<nav><ul>" + "".join(f'<li><a href="/{i}">{m}</a></li>' for i, m in enumerate(menu)) + "</ul></nav>\n"
+        f"<article><h1>{html.escape(title)}</h1>\n"
+        '<div class="share"><a href="/share/wx">WeChat</a> <a href="/share/x">X</a></div>\n'
+        f"{paragraphs}</article>\n"
+        "<aside><ul>" + "".join(f'<li><a href="/r{i}">{r}</a></li>' for i, r in enumerate(related)) + "</ul></aside>\n"
+        f'<section class="comments"><p>{comment}</p></section>\n'
+        f"<footer>{'版权所有' if chinese else 'Copyright'} 2026 {site} <a href=\"/about\">About</a></footer>\n"
+        "</body></html>\n")

@@ -40,6 +40,14 @@ class Cli:
         assert done.returncode in (0, 1), done.stderr.decode()
         return done.stdout.decode("utf-8").rstrip("\n")
 
+    def page_json(self, page: bytes, args: Sequence[str] = ()) -> str:
+        """The line `--input html --format json` prints for a page given on
+        standard input: its summary, or with "--extract" its article."""
+        done = subprocess.run([str(self.path), "--input", "html", "--format", "json", *args], input=page,
+                              capture_output=True, check=False)
+        assert done.returncode == 0, done.stderr.decode()
+        return done.stdout.decode("utf-8").rstrip("\n")
+
     def jsonl(self, items: Sequence[Dict[str, Any]]) -> List[str]:
         """The output lines of `--jsonl` for these input objects."""
         lines = "".join(json.dumps(item, ensure_ascii=False) + "\n" for item in items)

@@ -1,6 +1,6 @@
 """qilvo.dask on a distributed cluster of two worker processes: a bag and a
-DataFrame of a few hundred generated articles give exactly the serial
-results, in order."""
+DataFrame of a few hundred generated articles, and of web pages, give
+exactly the serial results, in order."""
 from __future__ import annotations
 
 import pytest
@@ -12,7 +12,7 @@ import pandas as pd  # noqa: E402
 from distributed import Client, LocalCluster  # noqa: E402
 
 import qilvo  # noqa: E402
-from articles import generated  # noqa: E402
+from articles import generated, page  # noqa: E402
 from qilvo.dask import RESULT_COLUMNS, summarize_bag, summarize_dataframe  # noqa: E402
 
 COUNT = 300
@@ -55,10 +55,72 @@ def test_one_summarize_many_per_partition(monkeypatch):
     assert [n for n in calls if n > 0] == [4, 4, 4]  # and one on the empty frame that gives the columns' types
 
 
+def pages_and_texts():
+    """Records as a --jsonl batch holds them: texts and pages (bytes in GBK
+    or UTF-8, or str), with and without a headline; and the serial results."""
+    records = [
+        {"html": page("chinese", 1, meta_charset="gbk").encode("gbk")},
+        {"text": generated("english", 900, 11), "title": "Bridge"},
+        {"html": page("english", 2), "title": "Bridge"},
+        generated("chinese", 900, 12),
+        {"html": page("english", 3).encode("utf-8")},
+    ]
+    serial = [qilvo.summarize(html=r["html"], title=r.get("title")) if isinstance(r, dict) and "html" in r else
+              qilvo.summarize(r["text"], r["title"]) if isinstance(r, dict) else qilvo.summarize(r)
+              for r in records]
+    return records, serial
+
+
+def test_bag_of_pages_and_texts():
+    records, serial = pages_and_texts()
+    assert summarize_bag(db.from_sequence(records, npartitions=2)).compute(scheduler="sync") == serial
+    no_article = {"html": "<html><body><nav><a href='/'>Home</a></nav></body></html>"}
+    got = summarize_bag(db.from_sequence(records + [no_article], npartitions=2), errors="return").compute(
+        scheduler="sync")
+    assert got[:-1] == serial and got[-1] == qilvo.InputError("no article found on the page", None, "no_article")
+
+
+@pytest.mark.parametrize("record, error, match", [
+    ({"text": "的的的", "html": "<p>的的的</p>"}, ValueError, 'both a "text" and an "html"'),
+    ({"title": "的"}, KeyError, 'needs a "text" or an "html"'),
+])
+def test_bad_records_fail_the_bag(record, error, match):
+    with pytest.raises(error, match=match):
+        summarize_bag(db.from_sequence([record]), errors="return").compute(scheduler="sync")
+
+
+def test_dataframe_of_pages_and_texts():
+    records, serial = pages_and_texts()
+    frame = pd.DataFrame({
+        "text": [r.get("text") if isinstance(r, dict) else r for r in records],
+        "page": [r.get("html") if isinstance(r, dict) else None for r in records],
+        "headline": [r.get("title") if isinstance(r, dict) else None for r in records],
+    })
+    got = summarize_dataframe(dd.from_pandas(frame, npartitions=2), title="headline", html="page").compute(
+        scheduler="sync")
+    assert got["summary"].tolist() == [s.summary for s in serial]
+    # Pages alone need no text column.
+    pages = frame[frame["page"].notna()][["page"]]
+    got = summarize_dataframe(dd.from_pandas(pages, npartitions=1), html="page").compute(scheduler="sync")
+    assert got["keyword_line"].tolist() == [qilvo.summarize(html=p).keyword_line for p in pages["page"]]
+
+
+@pytest.mark.parametrize("row, match", [
+    ({"text": "的的的", "page": "<p>的的的</p>"}, "^row 1: both 'text' and 'page': give one$"),
+    ({"text": None, "page": float("nan")}, "^row 1: neither 'text' nor 'page'$"),
+])
+def test_dataframe_rows_with_both_or_neither(row, match):
+    frame = pd.DataFrame([{"text": "的的的", "page": None}, row])
+    with pytest.raises(ValueError, match=match):
+        summarize_dataframe(dd.from_pandas(frame, npartitions=1), html="page", errors="return").compute(
+            scheduler="sync")
+
+
 @pytest.mark.parametrize("kwargs, match", [
     ({"text": "body"}, "no column 'body'"),
     ({"title": "headline"}, "no column 'headline'"),
     ({"errors": "skip"}, "errors must be"),
+    ({"html": "page"}, "no column 'page'"),
 ])
 def test_dataframe_bad_arguments(kwargs, match):
     ddf = dd.from_pandas(pd.DataFrame({"text": ["的的的"], "summary": ["x"]}), npartitions=1)
@@ -117,3 +179,8 @@ def test_errors_returned_in_place_on_the_cluster(client, corpus):
     got = summarize_bag(db.from_sequence(items, npartitions=3), errors="return", explain=True).compute()
     assert got[7] == qilvo.InputError("NUL byte at byte offset 2", 2, "nul_byte")
     assert got[:7] + got[8:] == [qilvo.summarize(t, explain=True) for t in items[:7] + items[8:]]
+
+
+def test_pages_on_the_cluster(client):
+    records, serial = pages_and_texts()
+    assert summarize_bag(db.from_sequence(records * 4, npartitions=3)).compute() == serial * 4

@@ -284,7 +284,7 @@ TEST_F(HandlerTest, DecodeGivesTheTextAsTheWindowWouldOpenIt) {
 
 TEST_F(HandlerTest, TheOtherRoutes) {
   Response r = Send(Make(http::verb::get, "/healthz"));
-  EXPECT_EQ(Json::parse(r.body()), Json({{"status", "ok"}, {"version", Version()}}));
+  EXPECT_EQ(Json::parse(r.body()), Json({{"status", "ok"}, {"version", Version()}, {"fetch", false}}));
 
   r = Send(Make(http::verb::get, "/"));
   EXPECT_EQ(r[http::field::content_type], "text/html; charset=utf-8");

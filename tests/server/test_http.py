@@ -28,7 +28,7 @@ def test_every_route(server):
         assert r.status == 200 and r.headers["content-type"].startswith(kind)
         assert b"http://" not in r.body and b"https://" not in r.body and b"@import" not in r.body
 
-    assert server.request("GET", "/healthz").json() == {"status": "ok", "version": "1.2.0"}
+    assert server.request("GET", "/healthz").json() == {"status": "ok", "version": "1.2.0", "fetch": False}
     doc = server.request("GET", "/openapi.json").json()
     assert set(doc["paths"]) == {"/", "/page.css", "/page.js", "/healthz", "/metrics", "/openapi.json",
                                  "/v1/summarize", "/v1/summarize/batch", "/v1/decode", "/v1/extract"}
