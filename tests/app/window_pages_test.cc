@@ -357,7 +357,7 @@ void WindowPagesTest::escCancels() {
   QVERIFY(loader_->busy());
   QTRY_VERIFY_WITH_TIMEOUT(server_->requests() > requests, kLoadMs);  // the fetch is under way
 
-  QTest::keyClick(ui_.content, Qt::Key_Escape);
+  QTest::keyClick(ui_.title, Qt::Key_Escape);  // wherever the focus is
 
   QVERIFY(!loader_->busy());
   QCOMPARE(ui_.status->text(), status);
