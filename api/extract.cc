@@ -1,4 +1,5 @@
 // api/extract.cc: web pages in, over the extraction layer.
+#include <cctype>
 #include <new>
 #include <stdexcept>
 
@@ -59,6 +60,22 @@ Result<Summary> SummarizePage(std::string_view page, const ExtractOptions& extra
   Options with_title = options;
   if (with_title.title.empty()) with_title.title = article->title;
   return Summarize(std::move(article->text), with_title);
+}
+
+bool LooksLikeHtml(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::size_t start = bytes.find_first_not_of(" \t\r\n\f");
+  if (start == std::string_view::npos) return false;
+  bytes.remove_prefix(start);
+  for (const std::string_view opening : {std::string_view("<!doctype html"), std::string_view("<html")}) {
+    if (bytes.size() < opening.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < opening.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(bytes[i])) == opening[i];
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 std::string ToJson(const ExtractedArticle& a) {

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
@@ -42,7 +43,7 @@
 #include "app/app_icon.h"
 #include "app/app_setup.h"
 #include "app/eliding_label.h"
-#include "app/text_file.h"
+#include "app/loader.h"
 #include "app/widget_fields.h"
 #include "engine/run/run.h"
 #include "engine/session/length_entries.h"
@@ -104,6 +105,9 @@ const QString kNoArticleNotice = QStringLiteral("请先粘贴或打开文章");
 const QString kNoLanguageNotice = QStringLiteral("未识别出中文或英文");
 
 const QString kOpenRefused = QStringLiteral("无法打开文件");
+const QString kLinkRefused = QStringLiteral("无法打开网页");
+// What 标签2 says while a link loads (it has 160 pixels).
+const QString kLoadingNotice = QStringLiteral("正在读取网页…（Esc 取消）");
 const QString kSaveRefused = QStringLiteral("无法保存");
 const QString kCopyRefused = QStringLiteral("无法复制");
 const QString kNoSummary = QStringLiteral("还没有摘要，请先开始摘要");
@@ -152,14 +156,6 @@ class ScopeExit {
  private:
   F f_;
 };
-
-// The local file a drop carries, if it carries exactly one.
-QString DroppedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return QString();
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return QString();
-  return urls.constFirst().toLocalFile();
-}
 
 }  // namespace
 
@@ -267,12 +263,15 @@ void MainWindow::wireCommands() {
   session_ = std::make_unique<engine::Session>(*fields_);
   session_->PumpEvents = [this] { pumpEvents(); };
 
+  linkLoader_ = new LinkLoader(this);
+  connect(linkLoader_, &LinkLoader::loaded, this, &MainWindow::linkLoaded);
+
   connect(summaryBox_, &QWidget::customContextMenuRequested, this, &MainWindow::showSummaryMenu);
   wireKeyboard();
 }
 
 // Shortcuts for the window, Tab between the controls in reading order, and
-// Ctrl+Tab to type a tab into a box. Esc is bound to nothing.
+// Ctrl+Tab to type a tab into a box. Esc only cancels a link that is loading.
 void MainWindow::wireKeyboard() {
   const auto makeAction = [this](const QList<QKeySequence>& keys, void (MainWindow::*slot)()) {
     auto* action = new QAction(this);
@@ -286,6 +285,11 @@ void MainWindow::wireKeyboard() {
                            &MainWindow::startSummary);
   openAction_ = makeAction({QKeySequence(QKeySequence::Open)}, &MainWindow::chooseFileToOpen);
   saveAction_ = makeAction({QKeySequence(QKeySequence::Save)}, &MainWindow::chooseFileToSave);
+  // Esc is a shortcut of its own, not one of the window's commands: on only
+  // while a link loads.
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &MainWindow::cancelLoad,
+                                  Qt::WindowShortcut);
+  cancelShortcut_->setEnabled(false);
 
   // Tab leaves a box like any other control; Ctrl+Tab, caught in
   // eventFilter, types the tab.
@@ -317,6 +321,7 @@ void MainWindow::centreOnScreen() {
 // Empties the boxes and the three labels. The length selector keeps its entry.
 // Each box keeps what it held in its undo history.
 void MainWindow::clearAll() {
+  cancelLoad();  // what the link would bring is no longer wanted
   forgetRun();
   fields_->replaceUndoably(Field::kContentBox, QString());
   fields_->replaceUndoably(Field::kSummaryBox, QString());
@@ -329,6 +334,7 @@ void MainWindow::clearAll() {
 // Sample two with its headline; the status and keyword lines keep the last
 // run's results.
 void MainWindow::loadSampleTwo() {
+  cancelLoad();  // what the link would bring is no longer wanted
   forgetRun();
   const SampleText sample = LoadSampleText(Sample::kTwo);
   fields_->replaceUndoably(Field::kTitleBox, sample.headline);
@@ -338,6 +344,7 @@ void MainWindow::loadSampleTwo() {
 
 // Sample three with its headline; as sample two, in its own order.
 void MainWindow::loadSampleThree() {
+  cancelLoad();  // what the link would bring is no longer wanted
   forgetRun();
   const SampleText sample = LoadSampleText(Sample::kThree);
   fields_->replaceUndoably(Field::kTitleBox, sample.headline);
@@ -358,6 +365,9 @@ void MainWindow::setCommandsEnabled(bool enabled) {
 // One run over the article in the box. The boxes stay editable meanwhile.
 void MainWindow::startSummary() {
   if (running_) return;
+  // The run is on what the boxes hold now; a page arriving in the middle of
+  // it would replace its article.
+  cancelLoad();
   forgetRun();
   if (TooLarge(contentBox_)) {
     // Refused before any work, like a run on nothing: the last run's lines go.
@@ -393,24 +403,64 @@ void MainWindow::startSummary() {
 void MainWindow::forgetRun() { runLines_.reset(); }
 
 bool MainWindow::openFile(const QString& path) {
-  const TextFile file = ReadTextFile(path);
-  if (!file.ok()) {
-    refuse(kOpenRefused, path, file.problem);
+  cancelLoad();
+  const LoadedArticle loaded = LoadFile(path);
+  if (!loaded.ok()) {
+    refuse(kOpenRefused, path, loaded.problem);
     return false;
   }
   lastFolder_ = QFileInfo(path).absolutePath();
-  forgetRun();
-  fields_->replaceUndoably(Field::kTitleBox, QString());
-  fields_->replaceUndoably(Field::kSummaryBox, QString());
-  fields_->replaceUndoably(Field::kContentBox, file.text);
-  contentBox_->setFocus();
+  takeArticle(loaded);
   return true;
+}
+
+void MainWindow::openLink(const QUrl& url) {
+  if (running_) return;
+  // A link replacing one that loads keeps the text from before the first.
+  if (!linkLoader_->busy()) statusBeforeLoad_ = fields_->text(Field::kStatusLabel);
+  fields_->setText(Field::kStatusLabel, kLoadingNotice);
+  cancelShortcut_->setEnabled(true);
+  linkLoader_->load(url);
+}
+
+void MainWindow::cancelLoad() {
+  if (!linkLoader_->busy()) return;
+  linkLoader_->cancel();
+  endLoad();
+}
+
+// 标签2 back to what it said before the link, and Esc back to nothing.
+void MainWindow::endLoad() {
+  cancelShortcut_->setEnabled(false);
+  fields_->setText(Field::kStatusLabel, statusBeforeLoad_);
+  statusBeforeLoad_.clear();
+}
+
+void MainWindow::linkLoaded(const QUrl& url, const LoadedArticle& article) {
+  endLoad();
+  if (!article.ok()) {
+    refuse(kLinkRefused, url.toDisplayString(), article.problem);
+    return;
+  }
+  takeArticle(article);
+}
+
+// The headline (a page's own, or none for a text file), the article, and an
+// empty summary box, each as an edit Ctrl+Z undoes. Nothing runs: the user
+// sees the article first.
+void MainWindow::takeArticle(const LoadedArticle& article) {
+  forgetRun();
+  fields_->replaceUndoably(Field::kTitleBox, article.headline);
+  titleBox_->setCursorPosition(0);  // a long headline shows its start
+  fields_->replaceUndoably(Field::kSummaryBox, QString());
+  fields_->replaceUndoably(Field::kContentBox, article.article);
+  contentBox_->setFocus();
 }
 
 void MainWindow::chooseFileToOpen() {
   if (running_) return;
   const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开文章"), lastFolder_,
-                                                    QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+                                                    QStringLiteral("文章或网页 (*.txt *.html *.htm);;所有文件 (*)"));
   if (!path.isEmpty()) openFile(path);
 }
 
@@ -485,45 +535,49 @@ void MainWindow::notify(const QString& title, const QString& text) {
   box->open();
 }
 
-bool MainWindow::acceptsDrop(const QMimeData* data) const { return !running_ && data && data->hasUrls(); }
+// `external`: the drag comes from another program, not from a box.
+bool MainWindow::acceptsDrop(const QMimeData* data, bool external) const {
+  return !running_ && CarriesLoad(data, external);
+}
 
-// One local file is loaded; anything else dropped with URLs is refused with
-// a word why, and the boxes stay as they were.
-void MainWindow::drop(const QMimeData* data) {
-  const QString path = DroppedFile(data);
-  if (!path.isEmpty()) {
-    openFile(path);
-    return;
+// One local file is loaded, one link fetched; anything else dropped with
+// URLs is refused with a word why, and the boxes stay as they were.
+void MainWindow::drop(const QMimeData* data, bool external) {
+  const DropContent content = ReadDrop(data, external);
+  if (!content.file.isEmpty()) {
+    openFile(content.file);
+  } else if (!content.link.isEmpty()) {
+    openLink(content.link);
+  } else {
+    refuse(kOpenRefused, content.shown, content.refusal);
   }
-  const QList<QUrl> urls = data->urls();
-  const QString what = urls.isEmpty() ? QString() : urls.constFirst().toDisplayString();
-  refuse(kOpenRefused, what,
-         urls.size() > 1 ? QStringLiteral("一次只能打开一个文件") : QStringLiteral("只能打开本机上的文件"));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+  if (acceptsDrop(event->mimeData(), event->source() == nullptr)) event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptsDrop(event->mimeData())) event->acceptProposedAction();
+  if (acceptsDrop(event->mimeData(), event->source() == nullptr)) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  if (!acceptsDrop(event->mimeData())) return;
+  const bool external = event->source() == nullptr;
+  if (!acceptsDrop(event->mimeData(), external)) return;
   event->acceptProposedAction();
-  drop(event->mimeData());
+  drop(event->mimeData(), external);
 }
 
-// Files dropped on a box, Ctrl+Tab in the multi-line boxes, Enter on a
+// Files and links dropped on a box, Ctrl+Tab in the multi-line boxes, Enter on a
 // button.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!drag->mimeData()->hasUrls()) break;  // dragged text goes into the box as usual
-      if (acceptsDrop(drag->mimeData())) {
+      const bool external = drag->source() == nullptr;
+      if (!CarriesLoad(drag->mimeData(), external)) break;  // dragged text goes into the box as usual
+      if (acceptsDrop(drag->mimeData(), external)) {
         drag->acceptProposedAction();
       } else {
         drag->ignore();
@@ -532,10 +586,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* dropped = static_cast<QDropEvent*>(event);
-      if (!dropped->mimeData()->hasUrls()) break;
-      if (acceptsDrop(dropped->mimeData())) {
+      const bool external = dropped->source() == nullptr;
+      if (!CarriesLoad(dropped->mimeData(), external)) break;
+      if (acceptsDrop(dropped->mimeData(), external)) {
         dropped->acceptProposedAction();
-        drop(dropped->mimeData());
+        drop(dropped->mimeData(), external);
       }
       return true;
     }
@@ -571,9 +626,13 @@ void MainWindow::pumpEvents() {
 // The program ends here, with code 0, without a prompt and without saving,
 // also when the close comes in through pumpEvents in the middle of a run:
 // the run's stack is never returned to, so nothing runs on after the window
-// is gone.
+// is gone. A link still loading is cancelled first and its thread ends with
+// the process: it holds nothing that must be written or closed, and
+// waiting for it (up to a second while its server is silent) would keep a
+// window the user closed on the screen.
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
+  linkLoader_->cancel();
   std::fflush(nullptr);
   std::_Exit(0);
 }

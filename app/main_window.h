@@ -10,8 +10,10 @@
 // stages let Qt handle events. Closing the window ends the program at once
 // with exit code 0, in the middle of a run too.
 //
-// Around the controls, and invisible until used: an article file comes in by
-// a drop, Ctrl+O or the command line; clearing, loading a sample and opening
+// Around the controls, and invisible until used: an article file or a saved
+// web page comes in by a drop, Ctrl+O or the command line, and a dropped
+// link is fetched while 标签2 says so (Esc cancels); app/loader.h reads
+// them all. Nothing is run on what comes in: the user sees it first. Clearing, loading a sample and opening
 // a file go through each box's undo history (Ctrl+Z); Ctrl+Enter starts a
 // run; Ctrl+S saves the summary with the keyword and status lines of the run
 // that made it, which the summary box's right-click menu also copies. With
@@ -38,11 +40,15 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
+class QUrl;
 
 namespace qilvo::app {
 
 class ElidingLabel;
+class LinkLoader;
 class WidgetFields;
+struct LoadedArticle;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -55,12 +61,21 @@ class MainWindow : public QWidget {
   // throttled event pump; tests may wrap it to look inside a run.
   engine::Session& session() { return *session_; }
 
-  // Loads the article in the file at `path` into 内容框, empties 标题框 (the
-  // headline of another article would weigh the wrong keywords) and 编辑框1,
-  // each through its undo history. A file that cannot be read as text
-  // leaves every box as it was and opens a message box that names the file
-  // and the reason. Returns whether the file was loaded.
+  // Loads the article in the file at `path` into 内容框 and empties 编辑框1,
+  // each through its undo history. A text file empties 标题框 (the headline
+  // of another article would weigh the wrong keywords); a web page puts its
+  // own headline there, and its article, without menus and the like, in
+  // 内容框. A file that cannot be read leaves every box as it was and opens
+  // a message box that names the file and the reason. A link still loading
+  // is cancelled. Returns whether the file was loaded.
   bool openFile(const QString& path);
+
+  // Fetches the page at `url` (http or https) off the UI thread, with a
+  // notice in 标签2 meanwhile, and loads it as openFile loads a page; Esc,
+  // another link or file, or a command that replaces the boxes cancels it.
+  // A failure leaves the boxes as they are and says why in a message box.
+  // 标签2 shows what it showed before once the load ends.
+  void openLink(const QUrl& url);
 
   // Writes resultText() to the file at `path` as UTF-8 text. When there is
   // nothing to save (unsavedReason()), or the file cannot be written, a
@@ -95,6 +110,7 @@ class MainWindow : public QWidget {
   void chooseFileToSave();    // Ctrl+S
   void copyResult();          // 编辑框1's menu: the three lines
   void showSummaryMenu(const QPoint& at);
+  void cancelLoad();          // Esc, while a link loads
 
  private:
   void buildControls();
@@ -104,8 +120,11 @@ class MainWindow : public QWidget {
   void refuse(const QString& title, const QString& path, const QString& reason);
   void notify(const QString& title, const QString& text);
   void forgetRun();
-  bool acceptsDrop(const QMimeData* data) const;
-  void drop(const QMimeData* data);
+  bool acceptsDrop(const QMimeData* data, bool external) const;
+  void drop(const QMimeData* data, bool external);
+  void linkLoaded(const QUrl& url, const LoadedArticle& article);
+  void takeArticle(const LoadedArticle& article);
+  void endLoad();
   void loadSample(Sample which);
   void centreOnScreen();
   void pumpEvents();
@@ -130,6 +149,9 @@ class MainWindow : public QWidget {
   QAction* openAction_ = nullptr;   // Ctrl+O
   QAction* saveAction_ = nullptr;   // Ctrl+S
   QAction* startAction_ = nullptr;  // Ctrl+Enter
+  QShortcut* cancelShortcut_ = nullptr;  // Esc, on only while a link loads
+  LinkLoader* linkLoader_ = nullptr;
+  QString statusBeforeLoad_;        // what 标签2 showed before the notice of a link loading
   bool running_ = false;            // a run is in progress
   QString lastFolder_;              // where the last file was opened or saved
 

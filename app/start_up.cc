@@ -13,12 +13,13 @@ StartUp OpenWindow(const QStringList& arguments, std::FILE* out, std::FILE* err)
   parser.setApplicationDescription(QStringLiteral(
       "Qilvo writes an extractive summary of a Chinese or English news article.\n"
       "Opens the Qilvo window, with the article in FILE loaded if one is given\n"
-      "(UTF-8, UTF-16 with a byte-order mark, or GBK/GB18030, told apart by itself)."));
+      "(UTF-8, UTF-16 with a byte-order mark, or GBK/GB18030, told apart by itself;\n"
+      "a saved web page gives its headline and the article on it)."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
   const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
   parser.addOption(help);
   parser.addOption(version);
-  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("An article to load."), QStringLiteral("[FILE]"));
+  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("An article or a saved web page to load."), QStringLiteral("[FILE]"));
 
   const auto fail = [&err](const QString& message) {
     std::fprintf(err, "qilvo: %s (try qilvo --help)\n", qPrintable(message));

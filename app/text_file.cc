@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <string_view>
+#include <utility>
 
 #include "app/utf8_text.h"
 #include "qilvo/qilvo.h"
@@ -43,27 +44,32 @@ QString Reason(const Error& error, const QByteArray& bytes) {
 
 }  // namespace
 
-TextFile ReadTextFile(const QString& path) {
+QString ReadFileBytes(const QString& path, qint64 cap, QByteArray* bytes) {
+  bytes->clear();
   const QFileInfo info(path);
-  if (!info.exists()) return Refused(QStringLiteral("文件不存在"));
-  if (info.isDir()) return Refused(QStringLiteral("这是文件夹，不是文件"));
+  if (!info.exists()) return QStringLiteral("文件不存在");
+  if (info.isDir()) return QStringLiteral("这是文件夹，不是文件");
   // A device or a pipe may never end.
-  if (!info.isFile()) return Refused(QStringLiteral("不是普通文件"));
-  if (info.size() > kMaxArticleFileBytes) {
-    return Refused(QStringLiteral("文件太大（%1 MB，最多 %2 MB）")
-                       .arg(QString::number(static_cast<double>(info.size()) / (1 << 20), 'f', 1))
-                       .arg(kMaxArticleFileBytes >> 20));
+  if (!info.isFile()) return QStringLiteral("不是普通文件");
+  if (info.size() > cap) {
+    return QStringLiteral("文件太大（%1 MB，最多 %2 MB）")
+        .arg(QString::number(static_cast<double>(info.size()) / (1 << 20), 'f', 1))
+        .arg(cap >> 20);
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (file.error() == QFileDevice::PermissionsError) return Refused(QStringLiteral("没有读取权限"));
-    return Refused(QStringLiteral("无法读取：%1").arg(file.errorString()));
+    if (file.error() == QFileDevice::PermissionsError) return QStringLiteral("没有读取权限");
+    return QStringLiteral("无法读取：%1").arg(file.errorString());
   }
   // Read no more than the limit, in case the file grew since it was measured.
-  const QByteArray bytes = file.read(kMaxArticleFileBytes + 1);
-  if (file.error() != QFileDevice::NoError) return Refused(QStringLiteral("无法读取：%1").arg(file.errorString()));
-  if (bytes.size() > kMaxArticleFileBytes) return Refused(QStringLiteral("文件太大（最多 %1 MB）").arg(kMaxArticleFileBytes >> 20));
+  QByteArray read = file.read(cap + 1);
+  if (file.error() != QFileDevice::NoError) return QStringLiteral("无法读取：%1").arg(file.errorString());
+  if (read.size() > cap) return QStringLiteral("文件太大（最多 %1 MB）").arg(cap >> 20);
+  *bytes = std::move(read);
+  return QString();
+}
 
+TextFile DecodeTextBytes(const QByteArray& bytes) {
   const Result<std::string> text =
       DecodeText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Encoding::kAuto);
   if (!text) return Refused(Reason(text.error(), bytes));
@@ -71,6 +77,12 @@ TextFile ReadTextFile(const QString& path) {
   std::string_view utf8 = *text;
   if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
   return TextFile{Utf8Text(utf8), QString()};
+}
+
+TextFile ReadTextFile(const QString& path) {
+  QByteArray bytes;
+  if (QString problem = ReadFileBytes(path, kMaxArticleFileBytes, &bytes); !problem.isEmpty()) return Refused(problem);
+  return DecodeTextBytes(bytes);
 }
 
 }  // namespace qilvo::app

@@ -29,6 +29,16 @@ struct TextFile {
 // neither encoding.
 TextFile ReadTextFile(const QString& path);
 
+// ReadTextFile's two halves, for a reader that looks at the bytes before it
+// decides how to read them (a web page is not decoded as text).
+// ReadFileBytes puts the bytes of the file at `path` into *bytes and returns
+// an empty string, or returns why it refused the file (missing, not a plain
+// file, unreadable, larger than `cap` bytes) and leaves *bytes empty.
+QString ReadFileBytes(const QString& path, qint64 cap, QByteArray* bytes);
+// DecodeTextBytes decodes them as text, refusing binary data and text valid
+// in neither encoding.
+TextFile DecodeTextBytes(const QByteArray& bytes);
+
 }  // namespace qilvo::app
 
 #endif  // QILVO_APP_TEXT_FILE_H_

@@ -150,19 +150,7 @@ Failure PageFailure(const std::string& path, const Error& error) {
 bool IsPage(const std::string& path, std::string_view bytes) {
   std::string name = path;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (name.ends_with(".html") || name.ends_with(".htm")) return true;
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const std::size_t start = bytes.find_first_not_of(" \t\r\n\f");
-  if (start == std::string_view::npos) return false;
-  for (std::string_view opening : {std::string_view("<!doctype html"), std::string_view("<html")}) {
-    if (bytes.size() - start < opening.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < opening.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(bytes[start + i])) == opening[i];
-    }
-    if (same) return true;
-  }
-  return false;
+  return name.ends_with(".html") || name.ends_with(".htm") || LooksLikeHtml(bytes);
 }
 
 std::optional<Failure> DecodeLoaded(const std::string& path, Encoding encoding, std::string bytes, std::string* utf8) {

@@ -27,6 +27,10 @@
 
 #include "fetch/address_policy.h"
 
+#ifndef QILVO_VERSION
+#error "QILVO_VERSION must be defined by the build"
+#endif
+
 namespace qilvo::fetch {
 namespace {
 
@@ -361,7 +365,7 @@ std::string_view FetchErrorKindName(FetchError::Kind kind) {
   return "internal";
 }
 
-std::string UserAgent() { return std::string("Qilvo/") + Version(); }
+std::string UserAgent() { return "Qilvo/" QILVO_VERSION; }
 
 bool IsPageType(std::string_view media_type) {
   return media_type.empty() || media_type.starts_with("text/") || media_type == "application/xhtml+xml" ||

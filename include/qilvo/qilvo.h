@@ -289,6 +289,13 @@ struct ExtractedArticle {
 // browsers lay out; kOutOfMemory.
 QILVO_API Result<ExtractedArticle> ExtractArticle(std::string_view page, const ExtractOptions& options = {});
 
+// Whether `bytes` start as a web page does: "<!doctype html" or "<html", in
+// any letter case, after a UTF-8 byte-order mark and white space. How the
+// front ends tell a page from a text when nothing else says which (a file
+// named .html or .htm is a page whatever it starts with); only the first
+// bytes are looked at.
+QILVO_API bool LooksLikeHtml(std::string_view bytes);
+
 // The summary of a web page: exactly Summarize(article.text) with the
 // article's title as the headline, unless options.title is given. Errors:
 // ExtractArticle's, then Summarize's.

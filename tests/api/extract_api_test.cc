@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "qilvo/qilvo.h"
 #include "tests/testing/testing.h"
@@ -68,6 +69,28 @@ TEST(ExtractArticleTest, APagesSummaryIsItsTextsSummary) {
       EXPECT_NE(from_page->language, Language::kNone);
     }
   }
+}
+
+// How the front ends tell a page from a text: its first bytes, after a
+// byte-order mark and blanks, in any letter case.
+TEST(LooksLikeHtmlTest, APageIsKnownByItsStart) {
+  const std::pair<std::string, bool> cases[] = {
+      {"<!DOCTYPE html><html><body>", true},
+      {"<!doctype HTML>", true},
+      {"<html lang=\"zh\">", true},
+      {"\xEF\xBB\xBF \r\n\t\f<HTML>", true},
+      {"<html", true},
+      {"", false},
+      {"  \n", false},
+      {"<htm", false},
+      {"<!doctype htm", false},
+      {"<!-- saved --><html>", false},  // a page only by its name, or when the user says so
+      {"<head><title>x</title></head>", false},
+      {"x<html>", false},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF<html>", false},  // one mark, not two
+      {"今天的新闻 <html>", false},
+  };
+  for (const auto& [bytes, page] : cases) EXPECT_EQ(LooksLikeHtml(bytes), page) << bytes;
 }
 
 TEST(ExtractArticleTest, JsonHoldsEveryField) {

@@ -5,11 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QMenu>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QUrl>
@@ -32,6 +29,7 @@ namespace {
 using qilvo::app::MainWindow;
 using qilvo::app::testing::AnswerFileDialog;
 using qilvo::app::testing::BoxTexts;
+using qilvo::app::testing::DropUrls;
 using qilvo::app::testing::FindControls;
 using qilvo::app::testing::TakeMessages;
 using qilvo::app::testing::TextsOf;
@@ -51,20 +49,6 @@ QByteArray Utf16(const QString& text, bool bigEndian) {
 }
 
 QByteArray Gb18030(const QString& text) { return QByteArray::fromStdString(qilvo::EncodeGb18030(text.toStdString())); }
-
-// Drops `urls` on `target` as a file manager would: enter, move, drop.
-void DropUrls(QWidget* target, const QList<QUrl>& urls) {
-  QMimeData data;
-  data.setUrls(urls);
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  if (!move.isAccepted()) return;  // as a real drag, which ends without a drop
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-}
 
 }  // namespace
 
@@ -247,7 +231,7 @@ void WindowFilesTest::dropFile() {
   QVERIFY(TakeMessages(*window_).isEmpty());
 }
 
-// A binary file, two files at once, or a web address: a message, and every
+// A binary file, two files at once, or an address other than a web page's: a message, and every
 // box as it was; the file's name never ends up typed into a box.
 void WindowFilesTest::dropRefused() {
   const QUrl binary = QUrl::fromLocalFile(writeFile(QStringLiteral("data.bin"), QByteArray("\0\1\2\3", 4)));
@@ -260,7 +244,8 @@ void WindowFilesTest::dropRefused() {
   const Case cases[] = {
       {"binary file", {binary}, QStringLiteral("不是文本文件")},
       {"two files", {text, text}, QStringLiteral("一次只能打开一个文件")},
-      {"a web address", {QUrl(QStringLiteral("https://example.org/news.txt"))}, QStringLiteral("只能打开本机上的文件")},
+      // http and https links are fetched (window_pages_test); no other scheme.
+      {"an ftp address", {QUrl(QStringLiteral("ftp://example.org/news.txt"))}, QStringLiteral("只能打开本机上的文件")},
   };
   typeIntoBoxes();
   const BoxTexts before = TextsOf(ui_);

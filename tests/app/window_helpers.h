@@ -1,15 +1,20 @@
 // tests/app/window_helpers.h: what the window's tests share beyond finding
 // the controls: answering the file dialogs and reading the message boxes
-// that the window opens, and the texts of its boxes as a snapshot.
+// that the window opens, drops, and the texts of its boxes as a snapshot.
 #ifndef QILVO_TESTS_APP_WINDOW_HELPERS_H_
 #define QILVO_TESTS_APP_WINDOW_HELPERS_H_
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QList>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include "tests/app/window_controls.h"
@@ -29,6 +34,25 @@ inline void AnswerFileDialog(const QString& path) {
       QMetaObject::invokeMethod(dialog, "accept");  // as the 打开 or 保存 button does
     }
   });
+}
+
+// Drops `data` on `target` as another program would: enter, move, drop.
+inline void DropData(QWidget* target, const QMimeData& data) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return;  // as a real drag, which ends without a drop
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+// Drops `urls` on `target` as a file manager or a browser would.
+inline void DropUrls(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  DropData(target, data);
 }
 
 // The texts of the message boxes the window has open, which are then closed.
