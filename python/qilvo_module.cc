@@ -3,7 +3,7 @@
 // People use the package in python/qilvo/, which documents every argument;
 // this module only carries texts in and results out. A text arrives as a
 // str (the run reads the str's own UTF-8, no copy) or as a bytes-like object
-// (read with DecodeText, as qilvo-cli reads a file). Every run happens with
+// (read as DecodeText reads them, as qilvo-cli reads a file). Every run happens with
 // the GIL released, so Python threads, Dask's threads and the pool of
 // summarize_many summarise articles side by side; Python objects are made
 // only with the GIL held, by the calling thread (summarize_many does that
@@ -159,12 +159,8 @@ qilvo::Result<qilvo::Summary> Run(const Input& article, const Input& title, cons
     if (request.pages) {
       return qilvo::SummarizePage(article.bytes(), PageOptions(article, request.charset, request.url), options);
     }
-    if (article.decode) {
-      // The decoded copy is handed over: the run frees it once read in.
-      qilvo::Result<std::string> decoded = qilvo::DecodeText(article.bytes(), request.encoding);
-      if (!decoded) return decoded.error();
-      return qilvo::Summarize(std::move(*decoded), options);
-    }
+    // File bytes are read in where they lie: GBK goes into the run as it is.
+    if (article.decode) return qilvo::SummarizeBytes(article.bytes(), request.encoding, options);
     return qilvo::Summarize(article.bytes(), options);
   } catch (const std::bad_alloc&) {
     return qilvo::Error{qilvo::Error::Kind::kOutOfMemory, "article too large for the memory available", {}};
