@@ -100,7 +100,7 @@ fi
 
 dpkg-deb -x "$(deb qilvo)" "$work/contents"
 desktop-file-validate "$work/contents/usr/share/applications/qilvo.desktop"
-grep -qx 'MimeType=text/plain;' "$work/contents/usr/share/applications/qilvo.desktop"
+grep -qx 'MimeType=text/plain;text/html;' "$work/contents/usr/share/applications/qilvo.desktop"
 man -l "$work/contents/usr/share/man/man1/qilvo-cli.1.gz" 2>&1 >/dev/null | { ! grep . ; }
 
 echo "== deb: a fresh Debian 12 root"

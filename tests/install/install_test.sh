@@ -49,8 +49,8 @@ if [[ "$programs" == *" qilvo "* ]]; then
     { echo "the window or its manual page is missing"; exit 1; }
   desktop=$prefix/share/applications/qilvo.desktop
   desktop-file-validate "$desktop"
-  grep -qx 'Exec=qilvo %f' "$desktop" && grep -qx 'MimeType=text/plain;' "$desktop" ||
-    { echo "qilvo.desktop does not open text files"; exit 1; }
+  grep -qx 'Exec=qilvo %f' "$desktop" && grep -qx 'MimeType=text/plain;text/html;' "$desktop" ||
+    { echo "qilvo.desktop does not open text files and web pages"; exit 1; }
   for size in 16 22 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/qilvo.png
     # A PNG's width and height stand in its header, bytes 16 to 23.
