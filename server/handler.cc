@@ -454,12 +454,11 @@ std::variant<Response, Job> Answer(const Admission& a, Request&& request, const 
       if (file == nullptr) return ErrorResponse({ErrorKind::kNotFound, "no such file"}, version);
       return get(Reply(file->content_type, std::string(file->body), version));
     }
-    case Route::kHealth:
-      return get(Reply(kJsonType,
-                       nlohmann::json{{"status", "ok"}, {"version", Version()}, {"fetch", context.fetch.has_value()}}
-                               .dump() +
-                           "\n",
-                       version));
+    case Route::kHealth: {
+      const nlohmann::ordered_json health = {
+          {"status", "ok"}, {"version", Version()}, {"fetch", context.fetch.has_value()}};
+      return get(Reply(kJsonType, health.dump() + "\n", version));
+    }
     case Route::kMetrics:
       return get(Reply("text/plain; version=0.0.4; charset=utf-8", metrics != nullptr ? metrics->Text() : "",
                        version));

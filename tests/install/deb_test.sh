@@ -219,7 +219,7 @@ if [[ " ${packages[*]} " == *" qilvo-server "* ]]; then
   kill -TERM "$server"
   wait "$server" || fail "qilvo-server ended with code $? after SIGTERM"
   server=""
-  [[ "$health" == "{\"status\":\"ok\",\"version\":\"$version\"}" ]] || fail "/healthz said: $health"
+  [[ "$health" == "{\"status\":\"ok\",\"version\":\"$version\",\"fetch\":false}" ]] || fail "/healthz said: $health"
   echo "qilvo-server: $url answered /healthz with $health, and stopped on SIGTERM"
 fi
 # ---------------------------------------------------------------------------
