@@ -33,7 +33,9 @@ using qilvo::app::testing::DropUrls;
 using qilvo::app::testing::FindControls;
 using qilvo::app::testing::TakeMessages;
 using qilvo::app::testing::TextsOf;
+using qilvo::app::testing::TypeIntoBoxes;
 using qilvo::app::testing::WindowControls;
+using qilvo::app::testing::WriteFile;
 
 // An article with what files make hard: characters outside GBK, a rare one
 // beyond the 16-bit range, letters that look alike, and two line breaks.
@@ -85,10 +87,6 @@ class WindowFilesTest : public QObject {
   void commandLine();
 
  private:
-  // Writes `bytes` to a file named `name` in the test's folder.
-  QString writeFile(const QString& name, const QByteArray& bytes);
-  // Puts typed-looking texts in the three boxes, with an undo history.
-  void typeIntoBoxes();
 
   QTemporaryDir folder_;
   std::unique_ptr<MainWindow> window_;
@@ -107,22 +105,6 @@ void WindowFilesTest::init() {
 void WindowFilesTest::cleanup() {
   if (window_) TakeMessages(*window_);
   window_.reset();
-}
-
-QString WindowFilesTest::writeFile(const QString& name, const QByteArray& bytes) {
-  const QString path = folder_.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QStringLiteral("<unwritten>");
-  return path;
-}
-
-void WindowFilesTest::typeIntoBoxes() {
-  ui_.title->clear();
-  QTest::keyClicks(ui_.title, QStringLiteral("my headline"));
-  ui_.content->clear();
-  QTest::keyClicks(ui_.content, QStringLiteral("typed article"));
-  ui_.summary->clear();
-  QTest::keyClicks(ui_.summary, QStringLiteral("typed summary"));
 }
 
 // Each encoding that --encoding auto reads comes out as the same text.
@@ -146,7 +128,7 @@ void WindowFilesTest::openFile_data() {
 void WindowFilesTest::openFile() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, text);
-  const QString path = writeFile(QStringLiteral("article.txt"), bytes);
+  const QString path = WriteFile(folder_, QStringLiteral("article.txt"), bytes);
 
   QVERIFY(window_->openFile(path));
 
@@ -186,13 +168,13 @@ void WindowFilesTest::refusedFile() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, reason);
   QString path = folder_.filePath(name);
-  if (!bytes.isNull()) path = writeFile(name, bytes);
+  if (!bytes.isNull()) path = WriteFile(folder_, name, bytes);
   if (name == QLatin1String("folder")) QVERIFY(QDir(folder_.path()).mkdir(name));
   if (name == QLatin1String("huge.txt")) {
     QFile huge(path);  // sparse: costs no disk
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qilvo::app::kMaxArticleFileBytes + 1));
   }
-  typeIntoBoxes();
+  TypeIntoBoxes(ui_);
   const BoxTexts before = TextsOf(ui_);
   const int revision = ui_.content->document()->revision();
 
@@ -219,7 +201,7 @@ void WindowFilesTest::dropFile_data() {
 
 void WindowFilesTest::dropFile() {
   QFETCH(QString, target);
-  const QString path = writeFile(QStringLiteral("dropped.txt"), Gb18030(kArticle));
+  const QString path = WriteFile(folder_, QStringLiteral("dropped.txt"), Gb18030(kArticle));
   QWidget* widget = target.isEmpty() ? window_.get() : window_->findChild<QWidget*>(target);
   QVERIFY(widget);
   if (auto* box = qobject_cast<QAbstractScrollArea*>(widget)) widget = box->viewport();
@@ -234,8 +216,8 @@ void WindowFilesTest::dropFile() {
 // A binary file, two files at once, or an address other than a web page's: a message, and every
 // box as it was; the file's name never ends up typed into a box.
 void WindowFilesTest::dropRefused() {
-  const QUrl binary = QUrl::fromLocalFile(writeFile(QStringLiteral("data.bin"), QByteArray("\0\1\2\3", 4)));
-  const QUrl text = QUrl::fromLocalFile(writeFile(QStringLiteral("a.txt"), kArticle.toUtf8()));
+  const QUrl binary = QUrl::fromLocalFile(WriteFile(folder_, QStringLiteral("data.bin"), QByteArray("\0\1\2\3", 4)));
+  const QUrl text = QUrl::fromLocalFile(WriteFile(folder_, QStringLiteral("a.txt"), kArticle.toUtf8()));
   struct Case {
     const char* why;
     QList<QUrl> urls;
@@ -247,7 +229,7 @@ void WindowFilesTest::dropRefused() {
       // http and https links are fetched (window_pages_test); no other scheme.
       {"an ftp address", {QUrl(QStringLiteral("ftp://example.org/news.txt"))}, QStringLiteral("只能打开本机上的文件")},
   };
-  typeIntoBoxes();
+  TypeIntoBoxes(ui_);
   const BoxTexts before = TextsOf(ui_);
   for (const Case& c : cases) {
     for (QWidget* target : {static_cast<QWidget*>(window_.get()), ui_.content->viewport(),
@@ -261,7 +243,7 @@ void WindowFilesTest::dropRefused() {
 }
 
 void WindowFilesTest::ctrlOOpens() {
-  const QString path = writeFile(QStringLiteral("opened.txt"), Utf16(kArticle, false));
+  const QString path = WriteFile(folder_, QStringLiteral("opened.txt"), Utf16(kArticle, false));
   AnswerFileDialog(path);
   QTest::keyClick(ui_.content, Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(ui_.content->toPlainText(), kArticle);
@@ -287,8 +269,8 @@ void WindowFilesTest::undoAfterCommand_data() {
 
 void WindowFilesTest::undoAfterCommand() {
   QFETCH(QString, command);
-  const QString path = writeFile(QStringLiteral("article.txt"), kArticle.toUtf8());
-  typeIntoBoxes();
+  const QString path = WriteFile(folder_, QStringLiteral("article.txt"), kArticle.toUtf8());
+  TypeIntoBoxes(ui_);
   const BoxTexts before = TextsOf(ui_);
 
   if (command == QLatin1String("open")) {
@@ -370,7 +352,7 @@ void WindowFilesTest::saveWithoutSummary() {
   } else if (!before.isEmpty()) {
     QTest::mouseClick(ui_.start, Qt::LeftButton);
     if (before == QLatin1String("open")) {
-      QVERIFY(window_->openFile(writeFile(QStringLiteral("next.txt"), kArticle.toUtf8())));
+      QVERIFY(window_->openFile(WriteFile(folder_, QStringLiteral("next.txt"), kArticle.toUtf8())));
     } else {
       QTest::mouseClick(window_->findChild<QPushButton*>(before), Qt::LeftButton);
     }
@@ -458,7 +440,7 @@ void WindowFilesTest::summaryMenuCopiesResult() {
 
 // `qilvo FILE` opens the window with the file's article loaded.
 void WindowFilesTest::startUpArgument() {
-  const QString path = writeFile(QStringLiteral("命令行.txt"), Gb18030(kArticle));
+  const QString path = WriteFile(folder_, QStringLiteral("命令行.txt"), Gb18030(kArticle));
   const qilvo::app::StartUp started = qilvo::app::OpenWindow({QStringLiteral("qilvo"), path});
   QVERIFY(started.window);
   QVERIFY(started.window->isVisible());

@@ -1,18 +1,23 @@
 // tests/app/window_helpers.h: what the window's tests share beyond finding
 // the controls: answering the file dialogs and reading the message boxes
-// that the window opens, drops, and the texts of its boxes as a snapshot.
+// that the window opens, drops, the texts of its boxes as a snapshot, files
+// to open and typing to keep.
 #ifndef QILVO_TESTS_APP_WINDOW_HELPERS_H_
 #define QILVO_TESTS_APP_WINDOW_HELPERS_H_
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QByteArray>
+#include <QFile>
 #include <QFileDialog>
 #include <QList>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -74,6 +79,25 @@ struct BoxTexts {
 
 inline BoxTexts TextsOf(const WindowControls& ui) {
   return {ui.title->text(), ui.content->toPlainText(), ui.summary->toPlainText()};
+}
+
+// Writes `bytes` to a file named `name` in `folder`: its path, or
+// "<unwritten>", which no test opens.
+inline QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QStringLiteral("<unwritten>");
+  return path;
+}
+
+// Puts typed-looking texts in the three boxes, with an undo history.
+inline void TypeIntoBoxes(const WindowControls& ui) {
+  ui.title->clear();
+  QTest::keyClicks(ui.title, QStringLiteral("my headline"));
+  ui.content->clear();
+  QTest::keyClicks(ui.content, QStringLiteral("typed article"));
+  ui.summary->clear();
+  QTest::keyClicks(ui.summary, QStringLiteral("typed summary"));
 }
 
 }  // namespace qilvo::app::testing

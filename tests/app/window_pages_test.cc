@@ -40,7 +40,9 @@ using qilvo::app::testing::DropUrls;
 using qilvo::app::testing::FindControls;
 using qilvo::app::testing::TakeMessages;
 using qilvo::app::testing::TextsOf;
+using qilvo::app::testing::TypeIntoBoxes;
 using qilvo::app::testing::WindowControls;
+using qilvo::app::testing::WriteFile;
 using qilvo::fetch::testing::FixtureServer;
 
 constexpr char kCloseChild[] = "QILVO_TEST_CLOSE_WHILE_LOADING";
@@ -108,8 +110,6 @@ class WindowPagesTest : public QObject {
   void closeWhileLoading();
 
  private:
-  QString writeFile(const QString& name, const QByteArray& bytes);
-  void typeIntoBoxes();
   // A run on the opening article, so that 标签2 holds a status line.
   QString runOnce();
 
@@ -159,22 +159,6 @@ void WindowPagesTest::cleanup() {
   window_.reset();
 }
 
-QString WindowPagesTest::writeFile(const QString& name, const QByteArray& bytes) {
-  const QString path = folder_.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QStringLiteral("<unwritten>");
-  return path;
-}
-
-void WindowPagesTest::typeIntoBoxes() {
-  ui_.title->clear();
-  QTest::keyClicks(ui_.title, QStringLiteral("my headline"));
-  ui_.content->clear();
-  QTest::keyClicks(ui_.content, QStringLiteral("typed article"));
-  ui_.summary->clear();
-  QTest::keyClicks(ui_.summary, QStringLiteral("typed summary"));
-}
-
 QString WindowPagesTest::runOnce() {
   ui_.start->click();
   return ui_.status->text();
@@ -199,9 +183,9 @@ void WindowPagesTest::pageFile() {
   QFETCH(QString, name);
   QFETCH(QByteArray, bytes);
   QFETCH(bool, drop);
-  const QString path = writeFile(name, bytes);
+  const QString path = WriteFile(folder_, name, bytes);
   const QString status = runOnce();
-  typeIntoBoxes();
+  TypeIntoBoxes(ui_);
 
   if (drop) {
     DropUrls(ui_.content->viewport(), {QUrl::fromLocalFile(path)});
@@ -252,8 +236,8 @@ void WindowPagesTest::refusedPageFile() {
   QFETCH(QString, name);
   QFETCH(QByteArray, bytes);
   QFETCH(QString, reason);
-  const QString path = writeFile(name, bytes);
-  typeIntoBoxes();
+  const QString path = WriteFile(folder_, name, bytes);
+  TypeIntoBoxes(ui_);
   const BoxTexts before = TextsOf(ui_);
   const int revision = ui_.content->document()->revision();
 
@@ -282,7 +266,7 @@ void WindowPagesTest::link() {
   QFETCH(bool, asText);
   QFETCH(QString, charset);
   const QString status = runOnce();
-  typeIntoBoxes();
+  TypeIntoBoxes(ui_);
   const QString url = QString::fromStdString(server_->Url(path.toStdString()));
 
   QMimeData data;
@@ -332,7 +316,7 @@ void WindowPagesTest::refusedLink() {
                           ? QStringLiteral("http://127.0.0.1:%1/page.html").arg(closedPort_)
                           : QString::fromStdString(server_->Url(path.toStdString()));
   const QString status = runOnce();
-  typeIntoBoxes();
+  TypeIntoBoxes(ui_);
   const BoxTexts before = TextsOf(ui_);
   const int revision = ui_.content->document()->revision();
 
@@ -350,7 +334,7 @@ void WindowPagesTest::refusedLink() {
 // Esc ends the wait at once; what the link would have brought never comes.
 void WindowPagesTest::escCancels() {
   const QString status = runOnce();
-  typeIntoBoxes();
+  TypeIntoBoxes(ui_);
   const BoxTexts before = TextsOf(ui_);
   const int requests = server_->requests();
   DropUrls(ui_.content->viewport(), {QUrl(QString::fromStdString(server_->Url("/slow")))});
@@ -400,7 +384,7 @@ void WindowPagesTest::commandCancelsLink() {
   DropUrls(ui_.content->viewport(), {QUrl(QString::fromStdString(server_->Url("/slow")))});
   QVERIFY(loader_->busy());
   if (command == QLatin1String("open")) {
-    QVERIFY(window_->openFile(writeFile(QStringLiteral("a.txt"), QByteArray("今天的新闻。\n"))));
+    QVERIFY(window_->openFile(WriteFile(folder_, QStringLiteral("a.txt"), QByteArray("今天的新闻。\n"))));
   } else {
     window_->findChild<QPushButton*>(command)->click();
   }
