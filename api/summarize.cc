@@ -221,7 +221,6 @@ Result<Summary> RunUtf8(std::string_view article, std::string* handed_over, cons
 // GB18030 goes straight in, engine text being GB18030 itself, and UTF-8 is
 // read where it lies: no UTF-8 copy is made of either.
 std::optional<Error> BytesIn(std::string_view bytes, Encoding encoding, engine::Text* text) {
-  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
   constexpr std::string_view kGb18030Bom = "\x84\x31\x95\x33";  // U+FEFF
   const auto take_utf8 = [text](std::string_view utf8) -> std::optional<Error> {
     std::size_t skipped = 0;
@@ -229,7 +228,7 @@ std::optional<Error> BytesIn(std::string_view bytes, Encoding encoding, engine::
     if (!e.ok()) return BoundaryFailure(e, skipped, "");
     return std::nullopt;
   };
-  if (encoding == Encoding::kUtf8 || (encoding == Encoding::kAuto && bytes.starts_with(kUtf8Bom))) {
+  if (encoding == Encoding::kUtf8 || (encoding == Encoding::kAuto && bytes.starts_with(kByteOrderMark))) {
     return take_utf8(bytes);  // checked on the way in, with DecodeText's messages
   }
   if (encoding == Encoding::kAuto && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {

@@ -24,6 +24,7 @@ namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";         // U+FFFD
+constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";  // U+FFFD
 
 BoundaryError ErrorAt(BoundaryError::Kind kind, std::size_t offset) {
   BoundaryError e;
@@ -354,7 +355,6 @@ void FromGb18030(std::string_view bytes, Text* out, std::size_t* first_bad) {
   const auto breaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
                                                std::count(bytes.begin(), bytes.end(), '\r'));
   out->reserve(bytes.size() + breaks + 16);
-  constexpr std::string_view kReplacement = "\x84\x31\xA4\x37";  // U+FFFD
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
@@ -379,7 +379,7 @@ void FromGb18030(std::string_view bytes, Text* out, std::size_t* first_bad) {
     const std::size_t length = ReadGb18030(bytes.data() + i, n - i, &cp);
     if (length == 0) {
       if (first_bad && *first_bad == std::string_view::npos) *first_bad = i;
-      out->append(kReplacement);
+      out->append(kReplacementGb18030);
       ++i;
       continue;
     }
