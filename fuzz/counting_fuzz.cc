@@ -18,7 +18,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-bool SameTable(const qilvo::engine::Table& a, const qilvo::engine::Table& b) { return a.rows() == b.rows(); }
+bool SameTable(const qilvo::engine::Table& a, const qilvo::engine::Table& b) { return a == b; }
 
 }  // namespace
 

@@ -166,7 +166,7 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   for (std::size_t kw = 0; kw < keyword_runs.size(); ++kw) {
     RunCount& r = table.runs()[keyword_runs[kw]];
     r.keyword = static_cast<int32_t>(kw);
-    const int64_t row = AppendRow(s.KeywordTable, Text(text.substr(r.begin, r.length)));
+    const int64_t row = AppendRow(s.KeywordTable, text.substr(r.begin, r.length));
     SetCount(s.KeywordTable, row, kKeywordWeight, r.count);
     s.PumpEvents();
   }
@@ -271,8 +271,9 @@ void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs) {
 
   MergeNestedKeywords(s);
   // Keywords swallowed by the merge, and list-like ones, are dropped.
-  DeleteRowsIf(s.KeywordTable, [](const Table::Row& row) {
-    return FindFirst(row[kKeywordText], kEnumerationComma) != -1 || FindFirst(row[kKeywordText], kThis) != -1;
+  DeleteRowsIf(s.KeywordTable, [](const Table& table, int64_t row) {
+    const std::string_view keyword = GetCell(table, row, kKeywordText);
+    return FindFirst(keyword, kEnumerationComma) != -1 || FindFirst(keyword, kThis) != -1;
   });
   s.PumpEvents();
   SortKeywordTable(s);

@@ -137,7 +137,7 @@ void ExtractEnglishKeywords(Session& s) {
   //    in order of first occurrence.
   for (std::size_t d = 0; d < counts.size(); ++d) {
     if (counts.Count(d) < kMinCount || ByteLength(counts.Stem(d)) < kMinStemBytes) continue;
-    const int64_t row = AppendRow(s.KeywordTable, Text(counts.Stem(d)));
+    const int64_t row = AppendRow(s.KeywordTable, counts.Stem(d));
     SetCount(s.KeywordTable, row, kKeywordWeight, counts.Count(d));
   }
   s.PumpEvents();

@@ -139,7 +139,7 @@ void MergeNestedKeywords(Session& s) {
 
   std::vector<uint32_t> hits;
   for (int64_t a = 0; a < rows; ++a) {
-    const Text keyword = GetCell(table, a, kKeywordText);
+    const Text keyword(GetCell(table, a, kKeywordText));
     hits.clear();
     if (keyword == originals[a]) {
       for (const uint32_t b : containers[group_of_row[a]]) {

@@ -74,7 +74,7 @@ void BoostTitleKeywords(Session& s) {
   }
   for (int64_t r = 0; r < RowCount(table); ++r) {
     // A keyword in the headline counts double, once however often it stands there.
-    const Text& keyword = GetCell(table, r, kKeywordText);
+    const std::string_view keyword = GetCell(table, r, kKeywordText);
     if (!keyword.empty() && !starts_with[static_cast<unsigned char>(FoldByte(keyword[0]))]) continue;
     if (FindFirst(s.WorkText, keyword) != -1) {
       SetNumber(table, r, kKeywordWeight, GetNumber(table, r, kKeywordWeight) * 2);

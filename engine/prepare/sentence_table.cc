@@ -17,30 +17,34 @@ constexpr std::string_view kOpenFullBracket = "\xA3\xA8";   // （
 constexpr std::string_view kCloseFullBracket = "\xA3\xA9";  // ）
 constexpr std::string_view kFullComma = "\xA3\xAC";         // ，
 
-// Cuts the row's first aside out of `t`: the text from `open` through the
-// first `close`. A row whose closing bracket is missing, or comes only
-// before the opening one, is left as it is, so no text is lost or doubled.
-// A row without the bracket's first byte anywhere is passed over at once.
-// True when an aside was cut: a row left as it is stays so however often
-// this is tried again.
-bool RemoveAside(Text& t, std::string_view open, std::string_view close) {
-  if (t.find(open[0]) == Text::npos) return false;
+// The row's text with its first aside cut out: the text from `open`
+// through the first `close`. A row whose closing bracket is missing, or
+// comes only before the opening one, is left as it is, so no text is lost
+// or doubled. A row without the bracket's first byte anywhere is passed
+// over at once. True when an aside was cut: a row left as it is stays so
+// however often this is tried again.
+bool RemoveAside(Table& table, int64_t row, std::string_view open, std::string_view close, Text& cut) {
+  const std::string_view t = GetCell(table, row, kSentenceText);
+  if (t.find(open[0]) == std::string_view::npos) return false;
   const int64_t p = FindFirst(t, open);
   if (p == -1) return false;
   const int64_t q = FindFirst(t, close);
   if (q <= p) return false;
-  t.erase(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(q - p) + close.size());
+  cut.assign(t.substr(0, static_cast<std::size_t>(p - 1)));
+  cut.append(t.substr(static_cast<std::size_t>(q - 1) + close.size()));
+  SetCell(table, row, kSentenceText, cut);  // never longer: written in its own place
   return true;
 }
 
 // Cuts the row up to the second byte after its first `comma`, when that
 // comma lies wholly within the first `within` bytes: a short leading clause
 // ("据报道，", "In London, ") says little on its own.
-void CutLeadingClause(Text& t, std::string_view comma, int64_t within) {
+void CutLeadingClause(Table& table, int64_t row, std::string_view comma, int64_t within) {
+  const std::string_view t = GetCell(table, row, kSentenceText);
   // The first comma of the first bytes is the row's first comma.
-  const int64_t p = FindFirst(std::string_view(t).substr(0, static_cast<std::size_t>(within)), comma);
+  const int64_t p = FindFirst(t.substr(0, static_cast<std::size_t>(within)), comma);
   if (p == -1) return;
-  t.erase(0, std::min(t.size(), static_cast<std::size_t>(p) + 1));
+  SetCell(table, row, kSentenceText, t.substr(std::min(t.size(), static_cast<std::size_t>(p) + 1)));
 }
 
 }  // namespace
@@ -48,7 +52,11 @@ void CutLeadingClause(Text& t, std::string_view comma, int64_t within) {
 void BuildSentenceTable(Session& s) {
   Table& table = s.SentenceTable;
   ClearRows(table);
-  const std::string_view text = s.WorkText;
+  // The table keeps the marked article and its rows point into it: the
+  // sentences are not copied one by one.
+  table.Adopt(std::move(s.WorkText));
+  s.WorkText.clear();
+  const std::string_view text = table.adopted();
 
   // 1. Cut at each mark that starts a character. A mark is never seen across
   //    two characters, which would cut both of them in half. The text after
@@ -59,10 +67,11 @@ void BuildSentenceTable(Session& s) {
   // 2. Pieces of 14 bytes or more become rows: score "1", ordinal = rows so far.
   std::size_t rows = 0;
   for (const auto& [begin, end] : pieces) rows += end - begin >= kMinSentenceBytes;
-  table.rows().reserve(rows);
+  table.ReserveRows(rows);
   for (const auto& [begin, end] : pieces) {
     if (end - begin < kMinSentenceBytes) continue;
-    const int64_t row = AppendRow(table, Text(text.substr(begin, end - begin)));
+    const int64_t row = AppendRow(table, {});
+    table.SetCellToAdopted(row, kSentenceText, begin, end - begin);
     SetCount(table, row, kSentenceOrdinal, RowCount(table));
     SetCount(table, row, kSentenceScore, 1);
   }
@@ -76,10 +85,12 @@ void BuildSentenceTable(Session& s) {
   //    compared with the rows of its own hash before it. Half the hash and
   //    the row share one word: rows equal but for the other half are only
   //    compared in vain, and the word takes half the memory of a pair.
-  std::vector<Table::Row>& all = table.rows();
-  if (s.explanation) s.explanation->sentences.assign(all.size(), SentenceNote{});
-  std::vector<uint64_t> by_hash(all.size());
-  for (uint32_t r = 0; r < all.size(); ++r) by_hash[r] = (HashBytes(all[r][kSentenceText]) & ~uint64_t{0xFFFFFFFF}) | r;
+  const auto count = static_cast<uint32_t>(RowCount(table));
+  if (s.explanation) s.explanation->sentences.assign(count, SentenceNote{});
+  std::vector<uint64_t> by_hash(count);
+  for (uint32_t r = 0; r < count; ++r) {
+    by_hash[r] = (HashBytes(GetCell(table, r, kSentenceText)) & ~uint64_t{0xFFFFFFFF}) | r;
+  }
   std::sort(by_hash.begin(), by_hash.end());
   const auto hash_of = [&](std::size_t i) { return by_hash[i] >> 32; };
   const auto row_of = [&](std::size_t i) { return static_cast<uint32_t>(by_hash[i]); };
@@ -87,12 +98,12 @@ void BuildSentenceTable(Session& s) {
     std::size_t j = i + 1;
     while (j < by_hash.size() && hash_of(j) == hash_of(i)) ++j;
     for (std::size_t later = i + 1; later < j; ++later) {
-      Text& text_later = all[row_of(later)][kSentenceText];
+      const std::string_view text_later = GetCell(table, row_of(later), kSentenceText);
       for (std::size_t earlier = i; earlier < later; ++earlier) {
-        const Table::Row& first = all[row_of(earlier)];
-        if (first[kSentenceText].empty() || first[kSentenceText] != text_later) continue;
+        const std::string_view first = GetCell(table, row_of(earlier), kSentenceText);
+        if (first.empty() || first != text_later) continue;
         if (s.explanation) s.explanation->Note(row_of(later) + 1)->repeat_of = row_of(earlier) + 1;
-        text_later.clear();
+        SetCell(table, row_of(later), kSentenceText, {});
         break;
       }
     }
@@ -101,28 +112,30 @@ void BuildSentenceTable(Session& s) {
 }
 
 void TrimSentenceRows(Session& s, Language language) {
-  for (Table::Row& row : s.SentenceTable.rows()) {
-    Text& t = row[kSentenceText];
+  Table& table = s.SentenceTable;
+  Text cut;
+  for (int64_t row = 0; row < RowCount(table); ++row) {
     if (language == Language::kChinese) {
       // Up to two full-width asides （…）.
-      for (int cut = 0; cut < 2;) cut = RemoveAside(t, kOpenFullBracket, kCloseFullBracket) ? cut + 1 : 2;
+      for (int n = 0; n < 2;) n = RemoveAside(table, row, kOpenFullBracket, kCloseFullBracket, cut) ? n + 1 : 2;
     }
     // Up to four half-width asides (…).
-    for (int cut = 0; cut < 4;) cut = RemoveAside(t, "(", ")") ? cut + 1 : 4;
+    for (int n = 0; n < 4;) n = RemoveAside(table, row, "(", ")", cut) ? n + 1 : 4;
     if (language == Language::kChinese) {
-      CutLeadingClause(t, kFullComma, 10);
+      CutLeadingClause(table, row, kFullComma, 10);
     } else {
-      CutLeadingClause(t, ",", 20);
+      CutLeadingClause(table, row, ",", 20);
     }
   }
 }
 
 void RejoinSentences(Session& s) {
+  const Table& table = s.SentenceTable;
   std::size_t total = 0;
-  for (const Table::Row& row : s.SentenceTable.rows()) total += row[kSentenceText].size();
+  for (int64_t row = 0; row < RowCount(table); ++row) total += GetCell(table, row, kSentenceText).size();
   Text joined;
   joined.reserve(total);
-  for (const Table::Row& row : s.SentenceTable.rows()) joined += row[kSentenceText];
+  for (int64_t row = 0; row < RowCount(table); ++row) joined += GetCell(table, row, kSentenceText);
   // The marks go in place: the joined text is not held twice.
   static constexpr ReplacePair kDropMarks[] = {{kSentenceMark, ""}};
   s.WorkText = ApplyReplacements(std::move(joined), kDropMarks);

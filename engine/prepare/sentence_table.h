@@ -17,8 +17,9 @@ inline constexpr std::string_view kSentenceMark = "\xA1\xFE";
 
 // Cuts the marked article at each sentence mark: pieces of at least 14
 // bytes become rows (sentence, score "1", ordinal from 1); a row repeating
-// an earlier row's text is blanked.
-//   reads   WorkText (the marked article; left as it is)
+// an earlier row's text is blanked. The table takes the article over and
+// its rows point into it: nothing reads the marked article again.
+//   reads   WorkText (the marked article; taken over, left empty)
 //   writes  SentenceTable (emptied and refilled)
 void BuildSentenceTable(Session& s);
 

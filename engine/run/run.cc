@@ -56,10 +56,6 @@ void PrepareKeywordText(Session& s, Language language) {
   }
   s.PumpEvents();
   BuildSentenceTable(s);
-  // Nothing reads the marked article again before RejoinSentences replaces
-  // it: its memory goes now, so a huge article is not held twice over while
-  // its rows are trimmed.
-  Text().swap(s.WorkText);
   TrimSentenceRows(s, language);
   s.PumpEvents();
   RejoinSentences(s);

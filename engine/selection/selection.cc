@@ -141,8 +141,8 @@ class JoinedSentences {
     joined_.reserve(bytes);
     starts_.reserve(static_cast<std::size_t>(count_) + 1);
     for (int64_t i = 0; i < count_ && !by_sentence_; ++i) {
-      const Text& sentence = GetCell(sentences, i, kSentenceText);
-      by_sentence_ = sentence.find('\0') != Text::npos;
+      const std::string_view sentence = GetCell(sentences, i, kSentenceText);
+      by_sentence_ = sentence.find('\0') != std::string_view::npos;
       starts_.push_back(joined_.size());
       joined_.append(sentence);
       joined_.push_back('\0');
@@ -205,7 +205,7 @@ void ScoreByKeywords(Session& s, const JoinedSentences& joined) {
   }
   if (s.explanation) {
     for (int j = 0; j < kScoringKeywords && j < RowCount(s.KeywordTable); ++j) {
-      s.explanation->scoring_keywords.push_back(GetCell(s.KeywordTable, j, kKeywordText));
+      s.explanation->scoring_keywords.emplace_back(GetCell(s.KeywordTable, j, kKeywordText));
     }
   }
 }
@@ -218,7 +218,7 @@ void ExplainRanking(Session& s, int64_t bound, int64_t count, int64_t stop) {
   for (int64_t i = 0; i < RowCount(s.SentenceTable); ++i) {
     SentenceNote* note = NoteOf(s, i);
     if (!note) continue;
-    note->shown = ApplyReplacements(GetCell(s.SentenceTable, i, kSentenceText), kSummaryCleanup);
+    note->shown = ApplyReplacements(Text(GetCell(s.SentenceTable, i, kSentenceText)), kSummaryCleanup);
     note->score = GetNumber(s.SentenceTable, i, kSentenceScore);
     note->rank_key = ParseInt(GetCell(s.SentenceTable, i, kSentenceScore));
     note->rank = i + 1;
@@ -270,7 +270,7 @@ void TakeAndShow(Session& s, int64_t bound, Joining joining) {
   Text summary;
   double last_key = 0;  // order key of the last sentence in `summary`
   for (int64_t r = 0; r < RowCount(picks); ++r) {
-    const Text& sentence = GetCell(picks, r, kPickText);
+    const std::string_view sentence = GetCell(picks, r, kPickText);
     if (sentence.empty()) continue;
     const double key = GetNumber(picks, r, kPickOrderKey);
     if (joining == Joining::kSpaced && !summary.empty() && NeedsSpace(summary, sentence, last_key - key == 1)) {

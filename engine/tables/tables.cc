@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/text/number_text.h"
@@ -10,79 +11,221 @@
 namespace qilvo::engine {
 namespace {
 
+// The blocks the longer texts go into start small, so that a news
+// article's tables take a few pages, and double up to this size; a text
+// longer than that gets a block of its own.
+constexpr std::size_t kFirstBlockBytes = 4096;
+constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
+
 bool Exists(const Table& table, int64_t row, int column) {
   return row >= 0 && row < RowCount(table) && column >= 0 && column < table.columns();
 }
 
 }  // namespace
 
-void ClearRows(Table& table) { table.rows().clear(); }
+Table::Table(const Table& other) : columns_(other.columns_) { *this = other; }
 
-int64_t AppendRow(Table& table, Text text) {
-  table.rows().emplace_back();
-  table.rows().back()[0] = std::move(text);
+Table& Table::operator=(const Table& other) {
+  if (this == &other) return *this;
+  columns_ = other.columns_;
+  cells_ = other.cells_;
+  adopted_ = other.adopted_;
+  blocks_.clear();
+  for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(other.block_sizes_[b]));
+    std::memcpy(blocks_.back().get(), other.blocks_[b].get(), other.block_sizes_[b]);
+  }
+  block_sizes_ = other.block_sizes_;
+  block_used_ = other.block_used_;
+  return *this;
+}
+
+const char* Table::BlockData(uint32_t block) const {
+  return block == 0 ? adopted_.data() : blocks_[block - 1].get();
+}
+
+char* Table::BlockData(uint32_t block) { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
+
+Table::Span Table::Allocate(std::size_t size) {
+  if (blocks_.empty() || block_used_ + size > block_sizes_.back()) {
+    const std::size_t next = blocks_.empty() ? kFirstBlockBytes : std::min<std::size_t>(2 * std::size_t{block_sizes_.back()}, kLargestBlockBytes);
+    const std::size_t bytes = std::max(next, size);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    block_sizes_.push_back(static_cast<uint32_t>(bytes));
+    block_used_ = 0;
+  }
+  const Span span{static_cast<uint32_t>(size), static_cast<uint32_t>(blocks_.size()),
+                  static_cast<uint32_t>(block_used_)};
+  block_used_ += size;
+  return span;
+}
+
+std::string_view Table::Cell(int64_t row, int column) const {
+  const CellData& c = At(row, column);
+  const std::size_t size = c.head & ~kSpanned;
+  if (c.head & kSpanned) return std::string_view(BlockData(c.span.block) + c.span.at, size);
+  return std::string_view(c.bytes, size);
+}
+
+void Table::SetCell(int64_t row, int column, std::string_view text) {
+  CellData& c = At(row, column);
+  const auto size = static_cast<uint32_t>(text.size());
+  if (c.head & kSpanned) {
+    char* own = BlockData(c.span.block) + c.span.at;
+    if (!text.empty() && text.data() >= own && text.data() + text.size() <= own + c.span.room) {
+      // Cut from its own bytes: only the span's ends move.
+      const auto skipped = static_cast<uint32_t>(text.data() - own);
+      c.span.at += skipped;
+      c.span.room -= skipped;
+      c.head = kSpanned | size;
+      return;
+    }
+    if (size <= c.span.room) {
+      std::memmove(own, text.data(), size);
+      c.head = kSpanned | size;
+      return;
+    }
+  }
+  if (size <= kInline) {
+    std::memmove(c.bytes, text.data(), size);  // the text may be this cell's own
+    c.head = size;
+    return;
+  }
+  // Allocating never moves a block or a cell, so `text` still holds.
+  const Span span = Allocate(size);
+  std::memcpy(BlockData(span.block) + span.at, text.data(), size);
+  c.span = span;
+  c.head = kSpanned | size;
+}
+
+void Table::SetCellToAdopted(int64_t row, int column, std::size_t offset, std::size_t size) {
+  CellData& c = At(row, column);
+  c.span = Span{static_cast<uint32_t>(size), 0, static_cast<uint32_t>(offset)};
+  c.head = kSpanned | static_cast<uint32_t>(size);
+}
+
+void Table::AddRow(std::string_view first) {
+  Text kept;
+  const auto* begin = reinterpret_cast<const char*>(cells_.data());
+  if (cells_.size() + columns_ > cells_.capacity() && first.data() >= begin &&
+      first.data() < begin + cells_.size() * sizeof(CellData)) {
+    kept.assign(first);  // a cell's own bytes, about to move
+    first = kept;
+  }
+  cells_.resize(cells_.size() + static_cast<std::size_t>(columns_));
+  SetCell(rows() - 1, 0, first);
+}
+
+void Table::ReserveRows(std::size_t rows) { cells_.reserve(rows * static_cast<std::size_t>(columns_)); }
+
+void Table::Adopt(Text text) { adopted_ = std::move(text); }
+
+void Table::Clear() {
+  std::vector<CellData>().swap(cells_);
+  Text().swap(adopted_);
+  // A first block of the first size stays for the next run; the others go.
+  const std::size_t kept = !blocks_.empty() && block_sizes_[0] == kFirstBlockBytes ? 1 : 0;
+  blocks_.resize(kept);
+  block_sizes_.resize(kept);
+  block_used_ = 0;
+}
+
+void Table::RemoveRowsIf(const std::function<bool(int64_t row)>& drop) {
+  const auto width = static_cast<std::size_t>(columns_);
+  std::size_t kept = 0;
+  for (int64_t r = 0; r < rows(); ++r) {
+    if (drop(r)) continue;
+    const std::size_t from = static_cast<std::size_t>(r) * width;
+    if (kept != from) std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(from), width,
+                                  cells_.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += width;
+  }
+  cells_.resize(kept);
+}
+
+void Table::Permute(std::vector<uint32_t>& order) {
+  // The rows move into their places along the cycles of the permutation,
+  // in the table itself: a huge table is never held twice.
+  const auto width = static_cast<std::size_t>(columns_);
+  CellData held[kMaxColumns];
+  const auto row_at = [&](std::size_t r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r * width); };
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    std::copy_n(row_at(i), width, held);
+    std::size_t j = i;
+    while (order[j] != i) {
+      const std::size_t from = order[j];
+      std::copy_n(row_at(from), width, row_at(j));
+      order[j] = static_cast<uint32_t>(j);
+      j = from;
+    }
+    std::copy_n(held, width, row_at(j));
+    order[j] = static_cast<uint32_t>(j);
+  }
+}
+
+bool Table::operator==(const Table& other) const {
+  if (columns_ != other.columns_ || rows() != other.rows()) return false;
+  for (int64_t r = 0; r < rows(); ++r) {
+    for (int c = 0; c < columns_; ++c) {
+      if (Cell(r, c) != other.Cell(r, c)) return false;
+    }
+  }
+  return true;
+}
+
+void ClearRows(Table& table) { table.Clear(); }
+
+int64_t AppendRow(Table& table, std::string_view text) {
+  table.AddRow(text);
   return RowCount(table) - 1;
 }
 
-int64_t RowCount(const Table& table) { return static_cast<int64_t>(table.rows().size()); }
+int64_t RowCount(const Table& table) { return table.rows(); }
 
-const Text& GetCell(const Table& table, int64_t row, int column) {
-  static const Text kEmpty;
-  if (!Exists(table, row, column)) return kEmpty;
-  return table.rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+std::string_view GetCell(const Table& table, int64_t row, int column) {
+  if (!Exists(table, row, column)) return {};
+  return table.Cell(row, column);
 }
 
-void SetCell(Table& table, int64_t row, int column, Text text) {
+void SetCell(Table& table, int64_t row, int column, std::string_view text) {
   if (!Exists(table, row, column)) return;
-  table.rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+  table.SetCell(row, column, text);
 }
 
-void DeleteRowsIf(Table& table, const std::function<bool(const Table::Row&)>& drop) {
-  auto& rows = table.rows();
-  rows.erase(std::remove_if(rows.begin(), rows.end(), drop), rows.end());
+void DeleteRowsIf(Table& table, const std::function<bool(const Table& table, int64_t row)>& drop) {
+  table.RemoveRowsIf([&](int64_t row) { return drop(table, row); });
 }
 
 void SortRowsByKey(Table& table) {
-  auto& rows = table.rows();
-  if (rows.size() < 2) return;
+  const auto count = static_cast<std::size_t>(RowCount(table));
+  if (count < 2) return;
   // Keys are read once, before any row moves; equal keys keep their order.
-  std::vector<std::pair<int, std::size_t>> keyed(rows.size());
+  std::vector<int> keys(count);
   int low = INT_MAX, high = INT_MIN;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    keyed[i] = {ParseInt(rows[i][kSortKeyColumn]), i};
-    low = std::min(low, keyed[i].first);
-    high = std::max(high, keyed[i].first);
+  for (std::size_t i = 0; i < count; ++i) {
+    keys[i] = ParseInt(table.Cell(static_cast<int64_t>(i), kSortKeyColumn));
+    low = std::min(low, keys[i]);
+    high = std::max(high, keys[i]);
   }
+  std::vector<uint32_t> order(count);
   // The keys are mostly counts and scores in a narrow range (a keyword's
   // weight, a sentence's score): then a counting sort places every row in
   // two passes, stable as it goes, where a merge sort compares n log n
   // times. A range much wider than the rows falls back to the merge sort.
   const auto range = static_cast<std::size_t>(static_cast<int64_t>(high) - low) + 1;
-  if (range <= 2 * keyed.size() + 64) {
-    std::vector<std::size_t> place(range + 1, 0);  // by high - key: the largest first
-    for (const auto& k : keyed) ++place[static_cast<std::size_t>(static_cast<int64_t>(high) - k.first) + 1];
+  if (range <= 2 * count + 64) {
+    std::vector<uint32_t> place(range + 1, 0);  // by high - key: the largest first
+    const auto slot = [&](int key) { return static_cast<std::size_t>(static_cast<int64_t>(high) - key); };
+    for (const int key : keys) ++place[slot(key) + 1];
     for (std::size_t r = 1; r <= range; ++r) place[r] += place[r - 1];
-    std::vector<std::pair<int, std::size_t>> sorted(keyed.size());
-    for (const auto& k : keyed) sorted[place[static_cast<std::size_t>(static_cast<int64_t>(high) - k.first)]++] = k;
-    keyed.swap(sorted);
+    for (std::size_t i = 0; i < count; ++i) order[place[slot(keys[i])]++] = static_cast<uint32_t>(i);
   } else {
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] > keys[b]; });
   }
-  // The rows move into their places along the cycles of the permutation,
-  // in the table itself: a huge table is never held twice.
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    if (keyed[i].second == i) continue;
-    Table::Row held = std::move(rows[i]);
-    std::size_t j = i;
-    while (keyed[j].second != i) {
-      const std::size_t from = keyed[j].second;
-      rows[j] = std::move(rows[from]);
-      keyed[j].second = j;  // in place
-      j = from;
-    }
-    rows[j] = std::move(held);
-    keyed[j].second = j;
-  }
+  std::vector<int>().swap(keys);
+  table.Permute(order);
 }
 
 double GetNumber(const Table& table, int64_t row, int column) {

@@ -6,12 +6,23 @@
 // score has passed through its text form. Reading a row or column that does
 // not exist gives the empty text; writing one changes nothing. Cell access
 // and RowCount take constant time. Not thread-safe; one run owns a table.
+//
+// Memory: a huge article's sentences and keywords run to millions of rows,
+// so a cell is 16 bytes. A text of up to 12 bytes (a count, most scores, a
+// short keyword) stands in the cell itself; a longer one is a span of bytes
+// the table keeps, either in blocks it fills as texts come or in a text it
+// adopted whole (the marked article, whose sentences then stay where they
+// are instead of being copied one by one). A cell owns its span: writing a
+// text no longer than the span overwrites it there, and a text cut from the
+// cell's own bytes only moves the span's ends. A text read from a cell (a
+// view) holds until the table next changes.
 #ifndef QILVO_ENGINE_TABLES_TABLES_H_
 #define QILVO_ENGINE_TABLES_TABLES_H_
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/text/text.h"
@@ -21,32 +32,98 @@ namespace qilvo::engine {
 class Table {
  public:
   static constexpr int kMaxColumns = 3;
-  using Row = std::array<Text, kMaxColumns>;
 
   explicit Table(int columns) : columns_(columns) {}
+  Table(const Table& other);
+  Table& operator=(const Table& other);
+  Table(Table&&) = default;
+  Table& operator=(Table&&) = default;
 
   int columns() const { return columns_; }
-  std::vector<Row>& rows() { return rows_; }
-  const std::vector<Row>& rows() const { return rows_; }
+  int64_t rows() const { return static_cast<int64_t>(cells_.size()) / columns_; }
+
+  // The cell's text; row and column must exist.
+  std::string_view Cell(int64_t row, int column) const;
+  // Replaces the cell's text; row and column must exist. `text` may be a
+  // view of any cell of this table.
+  void SetCell(int64_t row, int column, std::string_view text);
+  // Sets the cell to the bytes [offset, offset + size) of the adopted text.
+  void SetCellToAdopted(int64_t row, int column, std::size_t offset, std::size_t size);
+  // Adds a row after the last one, col 0 set to `first` (which may be a
+  // view of a cell of this table), the other cells empty.
+  void AddRow(std::string_view first);
+  // Room for `rows` rows in all, so that adding them moves nothing.
+  void ReserveRows(std::size_t rows);
+  // Keeps `text` whole for cells to point into (SetCellToAdopted), in
+  // place of any text adopted before; the cells that pointed there must be
+  // gone or rewritten.
+  void Adopt(Text text);
+  std::string_view adopted() const { return adopted_; }
+  // Removes every row and every byte the table keeps.
+  void Clear();
+  // Removes the rows for which drop(row) holds, row being its index before
+  // any removal; the others keep their order.
+  void RemoveRowsIf(const std::function<bool(int64_t row)>& drop);
+  // Puts row order[i] in place i for every i; `order` is a permutation of
+  // the rows and is left as the identity.
+  void Permute(std::vector<uint32_t>& order);
+
+  // The same rows with the same texts.
+  bool operator==(const Table& other) const;
 
  private:
+  // A text of up to kInline bytes stands in the cell; a longer one, or one
+  // set from the adopted text, is a span of a block (block 0: the adopted
+  // text). The top bit of `head` says which; the rest is the text's size.
+  static constexpr uint32_t kInline = 12;
+  static constexpr uint32_t kSpanned = 0x80000000u;
+  struct Span {
+    uint32_t room;   // bytes the cell owns from `at` on
+    uint32_t block;
+    uint32_t at;
+  };
+  struct CellData {
+    uint32_t head = 0;
+    union {
+      char bytes[kInline];
+      Span span;
+    };
+    CellData() : bytes{} {}
+  };
+  static_assert(sizeof(CellData) == 16);
+
+  CellData& At(int64_t row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+  const CellData& At(int64_t row, int column) const {
+    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  }
+  const char* BlockData(uint32_t block) const;
+  char* BlockData(uint32_t block);
+  // A span of `size` bytes of fresh room.
+  Span Allocate(std::size_t size);
+
   int columns_;
-  std::vector<Row> rows_;
+  std::vector<CellData> cells_;
+  Text adopted_;
+  // Blocks the cells' longer texts are written into, filled in order.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<uint32_t> block_sizes_;
+  std::size_t block_used_ = 0;  // of the last block
 };
 
 // Removes every row.
 void ClearRows(Table& table);
 // Adds a row after the last one, col 0 set to `text`, other cells empty.
 // Returns the new row's index.
-int64_t AppendRow(Table& table, Text text);
+int64_t AppendRow(Table& table, std::string_view text);
 int64_t RowCount(const Table& table);
 // The cell's text; the empty text when the row or column does not exist.
-const Text& GetCell(const Table& table, int64_t row, int column);
+std::string_view GetCell(const Table& table, int64_t row, int column);
 // Replaces the cell's text; nothing when the row or column does not exist.
-void SetCell(Table& table, int64_t row, int column, Text text);
+void SetCell(Table& table, int64_t row, int column, std::string_view text);
 // Removes every row for which `drop` holds, keeping the others in order:
 // the same as deleting each such row, later rows moving up, in one pass.
-void DeleteRowsIf(Table& table, const std::function<bool(const Table::Row&)>& drop);
+// `drop` is given the table and the row's index before any removal.
+void DeleteRowsIf(Table& table, const std::function<bool(const Table& table, int64_t row)>& drop);
 
 // The column SortRowsByKey orders by.
 inline constexpr int kSortKeyColumn = 1;

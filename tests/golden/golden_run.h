@@ -35,8 +35,9 @@ inline RunOutput RunWhole(const std::string& article, const std::string& title, 
     r.summary = ToUtf8(fields.SummaryBox);
     r.keyword_line = ToUtf8(fields.KeywordLabel);
     r.status_line = ToUtf8(fields.StatusLabel);
-    for (const Table::Row& row : s.KeywordTable.rows()) {
-      r.keywords.push_back({ToUtf8(row[kKeywordText]), ParseInt(row[kKeywordWeight])});
+    for (int64_t row = 0; row < RowCount(s.KeywordTable); ++row) {
+      r.keywords.push_back({ToUtf8(GetCell(s.KeywordTable, row, kKeywordText)),
+                            ParseInt(GetCell(s.KeywordTable, row, kKeywordWeight))});
     }
     return r;
   }

@@ -40,7 +40,7 @@ bool MatchesAt(std::string_view text, std::size_t p, std::string_view sought, bo
 
 // Removes the row; every later row moves up by one.
 void DeleteRow(Table& table, int64_t row) {
-  table.rows().erase(table.rows().begin() + row);
+  DeleteRowsIf(table, [row](const Table&, int64_t r) { return r == row; });
 }
 
 }  // namespace
@@ -174,9 +174,9 @@ void OracleExtractChineseKeywords(Session& s) {
   // stands.
   const int64_t R = RowCount(table);
   for (int64_t a = 0; a <= R - 1; ++a) {
-    const Text A = GetCell(table, a, 0);
+    const Text A(GetCell(table, a, 0));
     for (int64_t b = 0; b <= R - 1; ++b) {
-      const Text B = GetCell(table, b, 0);
+      const Text B(GetCell(table, b, 0));
       if (a != b && OracleFindFirst(B, A) != -1) {
         SetCell(table, b, 0, OracleReplaceAll(B, A, kEnumerationComma));
         const double sum = ParseNumber(GetCell(table, a, 1)) + ParseNumber(GetCell(table, b, 1));
@@ -189,7 +189,7 @@ void OracleExtractChineseKeywords(Session& s) {
   // Rows holding 、 or 这个 go; the others keep their order.
   int64_t row = 0;
   while (row < RowCount(table)) {
-    const Text& keyword = GetCell(table, row, 0);
+    const Text keyword(GetCell(table, row, 0));
     if (OracleFindFirst(keyword, kEnumerationComma) != -1 || OracleFindFirst(keyword, kThis) != -1) {
       DeleteRow(table, row);
     } else {

@@ -45,7 +45,7 @@ using Rows = std::vector<std::vector<std::string>>;
 Rows RowsOf(const Table& t) {
   Rows out;
   for (int64_t i = 0; i < RowCount(t); ++i) {
-    out.push_back({GetCell(t, i, 0), GetCell(t, i, 1), GetCell(t, i, 2)});
+    out.push_back({std::string(GetCell(t, i, 0)), std::string(GetCell(t, i, 1)), std::string(GetCell(t, i, 2))});
   }
   return out;
 }
@@ -91,7 +91,7 @@ TEST_F(SentenceTableTest, BuildCases) {
     s_.WorkText = c.text;
     BuildSentenceTable(s_);
     EXPECT_EQ(RowsOf(s_.SentenceTable), c.want);
-    EXPECT_EQ(s_.WorkText, c.text);
+    EXPECT_EQ(s_.WorkText, "") << "taken over by the table";
   }
 }
 

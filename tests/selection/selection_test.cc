@@ -41,13 +41,13 @@ Text ScoreOf(Select select, const Text& sentence, const std::vector<KeywordRow>&
   Harness h;
   Load(h, {sentence}, keywords);
   select(h.s);
-  return GetCell(h.s.SentenceTable, 0, 1);
+  return Text(GetCell(h.s.SentenceTable, 0, 1));
 }
 
 // Ordinals (column 2) of SentenceTable in its order after the stage.
 std::vector<Text> RankedOrdinals(const Harness& h) {
   std::vector<Text> ordinals;
-  for (int64_t r = 0; r < RowCount(h.s.SentenceTable); ++r) ordinals.push_back(GetCell(h.s.SentenceTable, r, 2));
+  for (int64_t r = 0; r < RowCount(h.s.SentenceTable); ++r) ordinals.emplace_back(GetCell(h.s.SentenceTable, r, 2));
   return ordinals;
 }
 

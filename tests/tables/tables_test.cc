@@ -23,7 +23,7 @@ Table Keyed(const std::vector<std::string>& keys) {
 
 std::vector<std::string> Column(const Table& t, int column) {
   std::vector<std::string> out;
-  for (int64_t i = 0; i < RowCount(t); ++i) out.push_back(GetCell(t, i, column));
+  for (int64_t i = 0; i < RowCount(t); ++i) out.emplace_back(GetCell(t, i, column));
   return out;
 }
 
@@ -71,7 +71,7 @@ TEST(TableTest, MissingCellsReadEmptyAndIgnoreWrites) {
 
 TEST(TableTest, DeleteRowsIfKeepsTheOthersInOrder) {
   Table t = Keyed({"1", "2", "1", "3", "1"});
-  DeleteRowsIf(t, [](const Table::Row& row) { return row[1] == "1"; });
+  DeleteRowsIf(t, [](const Table& table, int64_t row) { return GetCell(table, row, 1) == "1"; });
   EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"r1", "r3"}));
 }
 
@@ -123,7 +123,7 @@ TEST(SortRowsByKeyTest, Cases) {
     EXPECT_EQ(Column(t, 0), c.want);
     // Each row keeps its own key.
     for (int64_t i = 0; i < RowCount(t); ++i) {
-      EXPECT_EQ(GetCell(t, i, 1), c.keys[std::stoul(GetCell(t, i, 0).substr(1))]);
+      EXPECT_EQ(GetCell(t, i, 1), c.keys[std::stoul(std::string(GetCell(t, i, 0).substr(1)))]);
     }
   }
 }
@@ -143,8 +143,8 @@ TEST(SortRowsByKeyTest, StableOverManyTies) {
       const int prev_key = ParseInt(GetCell(t, i - 1, 1)), key = ParseInt(GetCell(t, i, 1));
       ASSERT_GE(prev_key, key);
       if (prev_key == key) {
-        const int prev_index = std::stoi(GetCell(t, i - 1, 0).substr(1));
-        const int index = std::stoi(GetCell(t, i, 0).substr(1));
+        const int prev_index = std::stoi(std::string(GetCell(t, i - 1, 0).substr(1)));
+        const int index = std::stoi(std::string(GetCell(t, i, 0).substr(1)));
         ASSERT_LT(prev_index, index) << "rows " << prev_index << " and " << index;
       }
     }
