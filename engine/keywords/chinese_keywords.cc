@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -211,22 +212,29 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   return true;
 }
 
-// The text as it stands after the passes: each blanked run one space.
-Text BlankedText(const CharList& chars, const PassScratch& scratch) {
-  const std::string_view text = chars.text();
+// The text as it stands after the passes, each blanked run one space. It
+// is written over the list's own text, which the list gives up: a run is
+// never shorter than its space, so the writing never overtakes the reading.
+Text BlankedText(CharList& chars, const PassScratch& scratch) {
   const std::size_t n = chars.size();
-  Text out;
-  out.reserve(text.size());
-  std::size_t copied = 0;  // bytes taken over so far
+  Text text = chars.TakeText();
+  char* const data = text.data();
+  std::size_t written = 0, copied = 0;  // bytes written, and read so far
+  const auto keep = [&](std::size_t up_to) {
+    std::memmove(data + written, data + copied, up_to - copied);
+    written += up_to - copied;
+  };
   scratch.run_starts.ForEachSet([&](std::size_t i) {
-    out.append(text, copied, chars.start(i) - copied);
-    out += ' ';
+    keep(chars.start(i));
+    data[written++] = ' ';
     std::size_t end = i + 1;  // the run goes on to the next run or kept entry
     while (end < n && scratch.gone.Get(end) && !scratch.run_starts.Get(end)) ++end;
     copied = end < n ? chars.start(end) : text.size();
   });
-  out.append(text, copied, text.size() - copied);
-  return out;
+  keep(text.size());
+  text.resize(written);
+  text.shrink_to_fit();  // the passes blank much of a long text
+  return text;
 }
 
 }  // namespace

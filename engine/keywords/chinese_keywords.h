@@ -27,7 +27,7 @@ void BuildCharArray(Session& s);
 // sweep, noting where each stands; a pass with more counts them behind a
 // repeat filter and sweeps again to blank, in less memory. The results are
 // the same either way.
-inline constexpr std::size_t kOneSweepRuns = std::size_t{1} << 22;
+inline constexpr std::size_t kOneSweepRuns = std::size_t{1} << 20;
 void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs = kOneSweepRuns);
 
 }  // namespace qilvo::engine

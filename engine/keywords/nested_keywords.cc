@@ -40,23 +40,28 @@ namespace {
 
 // The keyword groups: the distinct case-folded keyword texts, numbered in
 // the order of the rows that first hold them and found by their bytes. The
-// texts are views into the caller's strings, which must outlive the groups.
+// texts are spans of one text of the caller's, which must outlive the
+// groups and not change.
 class KeywordGroups {
   // Whether a group's text is `text`. (Defined before its callers, which
   // need its type.)
   auto Is(uint64_t hash, std::string_view text) const {
-    return [this, hash, text](uint32_t g) { return groups_[g].hash == hash && groups_[g].text == text; };
+    return [this, hash, text](uint32_t g) { return groups_[g].hash == hash && TextOf(g) == text; };
   }
 
  public:
-  // The group of `folded`, entered if it is new.
-  uint32_t Enter(std::string_view folded) {
+  explicit KeywordGroups(std::string_view texts) : texts_(texts) {}
+
+  // The group of the folded text [at, at + size) of the texts, entered if
+  // it is new.
+  uint32_t Enter(uint32_t at, uint32_t size) {
+    const std::string_view folded = texts_.substr(at, size);
     const uint64_t hash = HashBytes(folded);
     const uint32_t group =
         index_.FindOrEnter(hash, Is(hash, folded), [this](uint32_t g) { return groups_[g].hash; });
     if (group == groups_.size()) {
-      groups_.push_back({hash, folded});
-      longest_ = std::max(longest_, folded.size());
+      groups_.push_back({hash, at, size});
+      longest_ = std::max<std::size_t>(longest_, size);
       std::size_t chars = 0;
       for (std::size_t p = 0; p < folded.size(); p += CharWidthAt(folded, p)) ++chars;
       fewest_chars_ = groups_.size() == 1 ? chars : std::min(fewest_chars_, chars);
@@ -84,12 +89,45 @@ class KeywordGroups {
  private:
   struct Group {
     uint64_t hash;
-    std::string_view text;
+    uint32_t at, size;  // in texts_
   };
+  std::string_view TextOf(uint32_t g) const { return texts_.substr(groups_[g].at, groups_[g].size); }
+
+  std::string_view texts_;
   OpenTable index_;
   std::vector<Group> groups_;
   std::size_t longest_ = 0;
   std::size_t fewest_chars_ = 0;  // none yet
+};
+
+// The rows whose text holds each group, as a list per group threaded
+// through one vector, the latest entry first: a huge table has hundreds of
+// thousands of groups, and a vector each would cost more than its entries.
+class Containers {
+ public:
+  explicit Containers(std::size_t groups) : head_(groups, kEnd) {}
+
+  // Notes that `row` holds `group`, unless it was the last row noted there.
+  void Note(uint32_t group, uint32_t row) {
+    const uint32_t head = head_[group];
+    if (head != kEnd && links_[head].row == row) return;
+    links_.push_back({row, head});
+    head_[group] = static_cast<uint32_t>(links_.size() - 1);
+  }
+
+  // Calls fn(row) for each row noted under `group`, the latest first.
+  template <typename Fn>
+  void ForEach(uint32_t group, Fn fn) const {
+    for (uint32_t link = head_[group]; link != kEnd; link = links_[link].next) fn(links_[link].row);
+  }
+
+ private:
+  static constexpr uint32_t kEnd = UINT32_MAX;
+  struct Link {
+    uint32_t row, next;
+  };
+  std::vector<uint32_t> head_;
+  std::vector<Link> links_;
 };
 
 }  // namespace
@@ -98,23 +136,32 @@ void MergeNestedKeywords(Session& s) {
   Table& table = s.KeywordTable;
   const int64_t rows = RowCount(table);
 
-  // Keywords by their case-folded text; keywords equal but for letter case
-  // share a group.
-  std::vector<Text> originals(static_cast<std::size_t>(rows));
-  std::vector<Text> folded(static_cast<std::size_t>(rows));
-  for (int64_t r = 0; r < rows; ++r) {
-    originals[r] = GetCell(table, r, kKeywordText);
-    folded[r] = originals[r];
-    FoldCase(folded[r]);
+  // Keywords by their case-folded text, the texts end to end; keywords
+  // equal but for letter case share a group.
+  Text folded_texts;
+  std::vector<uint32_t> folded_at(static_cast<std::size_t>(rows) + 1);
+  {
+    std::size_t total = 0;
+    for (int64_t r = 0; r < rows; ++r) total += GetCell(table, r, kKeywordText).size();
+    folded_texts.reserve(total);
+    Text folded;
+    for (int64_t r = 0; r < rows; ++r) {
+      folded_at[r] = static_cast<uint32_t>(folded_texts.size());
+      folded.assign(GetCell(table, r, kKeywordText));
+      FoldCase(folded);
+      folded_texts += folded;
+    }
+    folded_at[rows] = static_cast<uint32_t>(folded_texts.size());
   }
-  KeywordGroups groups;
+  KeywordGroups groups(folded_texts);
   std::vector<uint32_t> group_of_row(static_cast<std::size_t>(rows));
-  for (int64_t r = 0; r < rows; ++r) group_of_row[r] = groups.Enter(folded[r]);
+  for (int64_t r = 0; r < rows; ++r) group_of_row[r] = groups.Enter(folded_at[r], folded_at[r + 1] - folded_at[r]);
+  std::vector<uint32_t>().swap(folded_at);
 
   // The rows whose text holds a keyword group somewhere, at a character
   // start; a row is indexed again whenever the merge changes its text.
   // Entries may go stale; every hit is confirmed with the search itself.
-  std::vector<std::vector<uint32_t>> containers(groups.size());
+  Containers containers(groups.size());
   Text text;
   std::vector<std::size_t> bounds;
   const auto index_row = [&](int64_t b) {
@@ -129,22 +176,24 @@ void MergeNestedKeywords(Session& s) {
       for (std::size_t j = i + std::max<std::size_t>(groups.fewest_chars(), 1);
            j < bounds.size() && bounds[j] - bounds[i] <= groups.longest(); ++j) {
         const uint32_t group = groups.Find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
-        if (group == OpenTable::kNone) continue;
-        std::vector<uint32_t>& list = containers[group];
-        if (list.empty() || list.back() != b) list.push_back(static_cast<uint32_t>(b));
+        if (group != OpenTable::kNone) containers.Note(group, static_cast<uint32_t>(b));
       }
     }
   };
   for (int64_t b = 0; b < rows; ++b) index_row(b);
 
+  // Whether the merge has changed a row's text. A change puts one 、 in
+  // place of a keyword: fewer characters other than 、 are left, or as many
+  // and fewer 、, so a changed text never comes back to what it was.
+  std::vector<uint8_t> changed(static_cast<std::size_t>(rows), 0);
   std::vector<uint32_t> hits;
   for (int64_t a = 0; a < rows; ++a) {
     const Text keyword(GetCell(table, a, kKeywordText));
     hits.clear();
-    if (keyword == originals[a]) {
-      for (const uint32_t b : containers[group_of_row[a]]) {
+    if (!changed[a]) {
+      containers.ForEach(group_of_row[a], [&](uint32_t b) {
         if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) hits.push_back(b);
-      }
+      });
       std::sort(hits.begin(), hits.end());
       hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     } else {
@@ -160,6 +209,7 @@ void MergeNestedKeywords(Session& s) {
       const Text marked = ReplaceAll(GetCell(table, b, kKeywordText), keyword, kEnumerationComma);
       if (marked != GetCell(table, b, kKeywordText)) {
         SetCell(table, b, kKeywordText, marked);
+        changed[b] = 1;
         index_row(b);
       }
       const double sum = GetNumber(table, a, kKeywordWeight) + GetNumber(table, b, kKeywordWeight);

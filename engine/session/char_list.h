@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/text/text.h"
@@ -24,6 +25,9 @@ class CharList {
   std::string_view operator[](std::size_t i) const { return std::string_view(text_).substr(start(i), width(i)); }
   // The text the list was built from.
   const Text& text() const { return text_; }
+  // Gives the text up: the entries keep their places (start, width), which
+  // still say where each character stood, but no bytes.
+  Text TakeText() { return std::move(text_); }
   // The 0-based byte where entry i starts, and its bytes.
   uint32_t start(std::size_t i) const {
     const unsigned r = static_cast<unsigned>(i & 63);

@@ -40,12 +40,6 @@ Table& Table::operator=(const Table& other) {
   return *this;
 }
 
-const char* Table::BlockData(uint32_t block) const {
-  return block == 0 ? adopted_.data() : blocks_[block - 1].get();
-}
-
-char* Table::BlockData(uint32_t block) { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
-
 Table::Span Table::Allocate(std::size_t size) {
   if (blocks_.empty() || block_used_ + size > block_sizes_.back()) {
     const std::size_t next = blocks_.empty() ? kFirstBlockBytes : std::min<std::size_t>(2 * std::size_t{block_sizes_.back()}, kLargestBlockBytes);
@@ -58,13 +52,6 @@ Table::Span Table::Allocate(std::size_t size) {
                   static_cast<uint32_t>(block_used_)};
   block_used_ += size;
   return span;
-}
-
-std::string_view Table::Cell(int64_t row, int column) const {
-  const CellData& c = At(row, column);
-  const std::size_t size = c.head & ~kSpanned;
-  if (c.head & kSpanned) return std::string_view(BlockData(c.span.block) + c.span.at, size);
-  return std::string_view(c.bytes, size);
 }
 
 void Table::SetCell(int64_t row, int column, std::string_view text) {
@@ -179,13 +166,6 @@ void ClearRows(Table& table) { table.Clear(); }
 int64_t AppendRow(Table& table, std::string_view text) {
   table.AddRow(text);
   return RowCount(table) - 1;
-}
-
-int64_t RowCount(const Table& table) { return table.rows(); }
-
-std::string_view GetCell(const Table& table, int64_t row, int column) {
-  if (!Exists(table, row, column)) return {};
-  return table.Cell(row, column);
 }
 
 void SetCell(Table& table, int64_t row, int column, std::string_view text) {

@@ -43,7 +43,12 @@ class Table {
   int64_t rows() const { return static_cast<int64_t>(cells_.size()) / columns_; }
 
   // The cell's text; row and column must exist.
-  std::string_view Cell(int64_t row, int column) const;
+  std::string_view Cell(int64_t row, int column) const {
+    const CellData& c = At(row, column);
+    const std::size_t size = c.head & ~kSpanned;
+    if (c.head & kSpanned) return std::string_view(BlockData(c.span.block) + c.span.at, size);
+    return std::string_view(c.bytes, size);
+  }
   // Replaces the cell's text; row and column must exist. `text` may be a
   // view of any cell of this table.
   void SetCell(int64_t row, int column, std::string_view text);
@@ -96,8 +101,8 @@ class Table {
   const CellData& At(int64_t row, int column) const {
     return cells_[static_cast<std::size_t>(row * columns_ + column)];
   }
-  const char* BlockData(uint32_t block) const;
-  char* BlockData(uint32_t block);
+  const char* BlockData(uint32_t block) const { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
+  char* BlockData(uint32_t block) { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
   // A span of `size` bytes of fresh room.
   Span Allocate(std::size_t size);
 
@@ -115,9 +120,12 @@ void ClearRows(Table& table);
 // Adds a row after the last one, col 0 set to `text`, other cells empty.
 // Returns the new row's index.
 int64_t AppendRow(Table& table, std::string_view text);
-int64_t RowCount(const Table& table);
+inline int64_t RowCount(const Table& table) { return table.rows(); }
 // The cell's text; the empty text when the row or column does not exist.
-std::string_view GetCell(const Table& table, int64_t row, int column);
+inline std::string_view GetCell(const Table& table, int64_t row, int column) {
+  if (row < 0 || row >= table.rows() || column < 0 || column >= table.columns()) return {};
+  return table.Cell(row, column);
+}
 // Replaces the cell's text; nothing when the row or column does not exist.
 void SetCell(Table& table, int64_t row, int column, std::string_view text);
 // Removes every row for which `drop` holds, keeping the others in order:
