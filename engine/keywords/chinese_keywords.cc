@@ -85,7 +85,7 @@ struct PassScratch {
   EntryBits gone;        // entries of blanked runs
   EntryBits run_starts;  // the first entry of each blanked run
   int64_t entries = 0;   // of the text as it stands
-  std::vector<Stretch> stretches[kStretchLevelCount];
+  StretchSet stretches[kStretchLevelCount];
 };
 
 // One pass over runs of `k` characters: counts, enters and blanks. Returns
@@ -117,11 +117,12 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   //    the exact table and notes where each stands, for the blanking. On
   //    more, a first sweep fills the repeat filter so that only the runs
   //    that may repeat enter the table, and the blanking sweeps again.
-  const std::vector<Stretch>& stretches = scratch.stretches[StretchLevelFor(k)];
+  const StretchSet& stretches = scratch.stretches[StretchLevelFor(k)];
   std::size_t runs_in_stretches = 0;
-  for (const Stretch& stretch : stretches) {
-    if (static_cast<int>(stretch.chars) >= k) runs_in_stretches += stretch.chars - k + 1;
-  }
+  stretches.ForEach([&](uint32_t, uint32_t stretch_chars) {
+    if (static_cast<int>(stretch_chars) >= k) runs_in_stretches += stretch_chars - k + 1;
+    return true;
+  });
   const bool one_sweep = runs_in_stretches <= one_sweep_runs;
   RepeatFilter& filter = scratch.filter;
   RunTable& table = scratch.table;

@@ -33,21 +33,23 @@ void ForEachPair(const CharList& chars, int64_t last, Fn fn) {
   }
 }
 
-// Texts of up to this many characters have their pieces noted (12 bytes
+// Texts of up to this many characters have their pieces noted (8 bytes
 // each) while the stretches are found.
 constexpr int64_t kNotedPiecesUpTo = int64_t{1} << 18;
 
 }  // namespace
 
-std::vector<Stretch> FindStretches(const CharList& chars, int length, const std::vector<Stretch>* within,
-                                   std::vector<uint8_t>& counters) {
+StretchSet FindStretches(const CharList& chars, int length, const StretchSet* within,
+                         std::vector<uint8_t>& counters) {
   const int64_t n = static_cast<int64_t>(chars.size());
-  std::vector<Stretch> stretches;
-  if (n < length) return stretches;
+  if (n < length) return StretchSet(0, length);
+  StretchSet stretches(static_cast<std::size_t>(n), length);
+  // Two-bit saturating counters, four to a byte.
   int bits = 12;
   while ((int64_t{1} << bits) < 2 * n && bits < 27) ++bits;
-  counters.assign(std::size_t{1} << bits, 0);
-  const auto counter = [&](uint64_t hash) -> uint8_t& { return counters[Mix(hash) >> (64 - bits)]; };
+  counters.assign(std::size_t{1} << (bits - 2), 0);
+  const auto slot_of = [&](uint64_t hash) { return static_cast<uint32_t>(Mix(hash) >> (64 - bits)); };
+  const auto count_of = [&](uint32_t slot) { return (counters[slot >> 2] >> ((slot & 3) * 2)) & 3u; };
   const auto each_piece = [&](auto fn) {
     if (within) {
       ForEachRunIn(chars, *within, length, n - length, nullptr, fn);
@@ -61,33 +63,23 @@ std::vector<Stretch> FindStretches(const CharList& chars, int length, const std:
   // counter, and the second reads the notes instead of rolling the hash
   // along the text again; a larger text is swept twice, holding nothing.
   struct Noted {
-    uint32_t p, begin, slot;
+    uint32_t p, slot;
   };
   std::vector<Noted> noted;
   const bool noting = n <= kNotedPiecesUpTo;
   if (noting) noted.reserve(static_cast<std::size_t>(n));
-  each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
-    const auto slot = static_cast<uint32_t>(Mix(hash) >> (64 - bits));
-    uint8_t& c = counters[slot];
-    if (c < kKeywordMinCount) ++c;
-    if (noting) noted.push_back({static_cast<uint32_t>(p), begin, slot});
+  each_piece([&](int64_t p, uint32_t, uint32_t, uint64_t hash) {
+    const uint32_t slot = slot_of(hash);
+    if (count_of(slot) < kKeywordMinCount) counters[slot >> 2] = static_cast<uint8_t>(counters[slot >> 2] + (1u << ((slot & 3) * 2)));
+    if (noting) noted.push_back({static_cast<uint32_t>(p), slot});
   });
-  int64_t last_good = -2;
-  const auto take = [&](int64_t p, uint32_t begin) {
-    if (p == last_good + 1) {
-      ++stretches.back().chars;
-    } else {
-      stretches.push_back({static_cast<uint32_t>(p), begin, static_cast<uint32_t>(length)});
-    }
-    last_good = p;
-  };
   if (noting) {
     for (const Noted& piece : noted) {
-      if (counters[piece.slot] >= kKeywordMinCount) take(piece.p, piece.begin);
+      if (count_of(piece.slot) >= kKeywordMinCount) stretches.Mark(piece.p);
     }
   } else {
-    each_piece([&](int64_t p, uint32_t begin, uint32_t, uint64_t hash) {
-      if (counter(hash) >= kKeywordMinCount) take(p, begin);
+    each_piece([&](int64_t p, uint32_t, uint32_t, uint64_t hash) {
+      if (count_of(slot_of(hash)) >= kKeywordMinCount) stretches.Mark(static_cast<std::size_t>(p));
     });
   }
   return stretches;

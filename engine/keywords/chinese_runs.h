@@ -100,10 +100,45 @@ void ForEachRun(const CharList& chars, int k, int64_t last, Fn fn) {
 // passes have next to nothing to look at. Blanking a keyword only cuts the
 // stretches, which the passes see by skipping blanked entries: what a
 // blanked run leaves on either side keeps its pieces.
-struct Stretch {
-  uint32_t first;  // entry of its first character
-  uint32_t byte;   // where that character starts in the text
-  uint32_t chars;
+//
+// The stretches of a level are a bit for each entry, set where a piece that
+// may repeat starts; a stretch is a row of set bits and the L - 1 entries
+// after them. That is an eighth of a byte an entry, however the text breaks
+// into stretches.
+class StretchSet {
+ public:
+  StretchSet() = default;
+  StretchSet(std::size_t entries, int length) : length_(length), words_(entries / 64 + 1, 0) {}
+
+  // The piece at entry p may repeat.
+  void Mark(std::size_t p) { words_[p >> 6] |= uint64_t{1} << (p & 63); }
+
+  // Calls fn(first, chars) for each stretch, in order, while fn returns
+  // true: its first entry and how many characters it spans.
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    const std::size_t count = words_.size();
+    std::size_t w = 0;
+    uint64_t bits = count > 0 ? words_[0] : 0;
+    for (;;) {
+      while (bits == 0) {
+        if (++w == count) return;
+        bits = words_[w];
+      }
+      const std::size_t first = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      // The stretch ends at the first clear bit after its first.
+      uint64_t clear = ~words_[w] & (~uint64_t{0} << (first & 63));
+      while (clear == 0 && ++w < count) clear = ~words_[w];
+      const std::size_t end = w < count ? w * 64 + static_cast<std::size_t>(__builtin_ctzll(clear)) : count * 64;
+      if (!fn(static_cast<uint32_t>(first), static_cast<uint32_t>(end - first) + length_ - 1)) return;
+      if (w == count) return;
+      bits = words_[w] & (~uint64_t{0} << (end & 63));
+    }
+  }
+
+ private:
+  uint32_t length_ = 0;
+  std::vector<uint64_t> words_;
 };
 
 inline constexpr int kStretchLevels[] = {2, 4, 8};
@@ -120,41 +155,43 @@ inline int StretchLevelFor(int k) {
 // Stretches of level `length` within those of the level below (`within`,
 // or the whole text when it is null): pieces are counted only inside them,
 // since a piece of a keyword lies inside a stretch of every lower level.
-std::vector<Stretch> FindStretches(const CharList& chars, int length, const std::vector<Stretch>* within,
-                                   std::vector<uint8_t>& counters);
+// `counters` is room the counting may reuse from one level to the next.
+StretchSet FindStretches(const CharList& chars, int length, const StretchSet* within,
+                         std::vector<uint8_t>& counters);
 
 // Calls fn(p, begin, end, hash) for each run of `k` characters that starts
 // at entry p <= `last` inside one of `stretches` and holds no entry marked
 // in `gone` (a blanked run), in order.
 template <typename Fn>
-void ForEachRunIn(const CharList& chars, const std::vector<Stretch>& stretches, int k, int64_t last,
+void ForEachRunIn(const CharList& chars, const StretchSet& stretches, int k, int64_t last,
                   const EntryBits* gone, Fn fn) {
   const std::string_view text = chars.text();
   const uint64_t leaving_weight = RollingWeight(k);
   uint32_t starts[32];
   uint32_t codes[32];
-  for (const Stretch& stretch : stretches) {
-    if (stretch.first > last) break;
-    if (static_cast<int>(stretch.chars) < k) continue;
+  stretches.ForEach([&](uint32_t first, uint32_t stretch_chars) {
+    if (first > last) return false;
+    if (static_cast<int>(stretch_chars) < k) return true;
     uint64_t hash = 0;
     int64_t last_gone = -1;  // within the stretch
-    std::size_t pos = stretch.byte;
-    for (int64_t j = 0; j < stretch.chars; ++j) {
+    std::size_t pos = chars.start(first);
+    for (int64_t j = 0; j < stretch_chars; ++j) {
       const auto b0 = static_cast<unsigned char>(text[pos]);
       const bool wide = b0 >= 0x80 && pos + 1 < text.size();
       const uint32_t code = wide ? 0x10000u | (b0 << 8) | static_cast<unsigned char>(text[pos + 1]) : b0;
-      if (gone && gone->Get(stretch.first + j)) last_gone = j;
+      if (gone && gone->Get(first + j)) last_gone = j;
       starts[j & 31] = static_cast<uint32_t>(pos);
       codes[j & 31] = code;
       hash = HashStep(hash, code);
       if (j >= k) hash -= codes[(j - k) & 31] * leaving_weight;
       pos += wide ? 2 : 1;
       if (j + 1 < k) continue;
-      const int64_t p = static_cast<int64_t>(stretch.first) + j - k + 1;
-      if (p > last) break;
+      const int64_t p = static_cast<int64_t>(first) + j - k + 1;
+      if (p > last) return false;
       if (last_gone < j - k + 1) fn(p, starts[(j - k + 1) & 31], static_cast<uint32_t>(pos), hash);
     }
-  }
+    return true;
+  });
 }
 
 // Two-bit saturating counters indexed by a run's mixed hash: a run whose

@@ -569,7 +569,9 @@ TEST_F(CliTest, OutOfMemoryIsAnInputError) {
   }
   Write("big.txt", article);
   article = std::string();
-  const ProcessResult p = RunProgram({Path("big.txt")}, "", Stdout::kPipe, 250u << 20);
+  // 120 MB of address space: the program and its libraries start in about
+  // 70, and the article needs several times its 28 MB in the engine.
+  const ProcessResult p = RunProgram({Path("big.txt")}, "", Stdout::kPipe, 120u << 20);
   fs::remove(*dir_ / "big.txt");
   EXPECT_TRUE(p.exited) << "ended by a signal";
   EXPECT_EQ(p.code, kExitUsage);
