@@ -1,10 +1,10 @@
 // fetch/curl_library.h: the libcurl functions the fetch layer calls, looked
-// up when the first link is fetched. libcurl brings some 25 libraries with
-// it (TLS, Kerberos, LDAP, SSH, HTTP/2...), and loading them cost every run
-// of qilvo-cli, qilvo-server and the window about 15 ms and 500 page faults
-// at start, though almost no run fetches; so no program links libcurl, and
-// fetch.cc reaches it through this table. curl/curl.h still gives the types
-// and constants.
+// up when the first link is fetched. libcurl brings some 30 libraries with
+// it (TLS, Kerberos, LDAP, SSH, HTTP/2...); mapping them at start was more
+// than half of what `qilvo-cli --version` cost (440 of its 730 page faults),
+// on every run of every program, though almost no run fetches. So no
+// program links libcurl, and fetch.cc reaches it through this table.
+// curl/curl.h still gives the types and constants.
 //
 // Debian's libcurl4 (libcurl.so.4) is the one loaded. Without it every fetch
 // fails with the message below, and nothing else changes.
