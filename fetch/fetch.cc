@@ -7,7 +7,8 @@
 //                 least once a second)
 // Whatever a callback refuses it notes in the Transfer, so that the error
 // libcurl then returns (a failed connect, a write error) can be told apart
-// from a real one.
+// from a real one. libcurl itself is reached through the table of
+// curl_library.h, loaded on the first fetch.
 #include "fetch/fetch.h"
 
 #include <arpa/inet.h>
@@ -26,6 +27,7 @@
 #include <variant>
 
 #include "fetch/address_policy.h"
+#include "fetch/curl_library.h"
 
 #ifndef QILVO_VERSION
 #error "QILVO_VERSION must be defined by the build"
@@ -36,13 +38,6 @@ namespace {
 
 // What the fetch asks for: pages first, any text after.
 constexpr const char* kAcceptHeader = "Accept: text/html,application/xhtml+xml;q=0.9,text/*;q=0.8";
-
-// libcurl's own set-up, once per process, before the first handle. From
-// curl 7.84 it is thread-safe itself; a static keeps it once on any version.
-CURLcode GlobalInit() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  return code;
-}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -109,8 +104,9 @@ FetchError MakeError(FetchError::Kind kind, std::string message) {
 
 // What one fetch's callbacks share.
 struct Transfer {
-  Transfer(const FetchOptions& o, CURL* c) : options(o), curl(c) {}
+  Transfer(const CurlLibrary& l, const FetchOptions& o, CURL* c) : lib(l), options(o), curl(c) {}
 
+  const CurlLibrary& lib;
   const FetchOptions& options;
   CURL* curl;
   std::string body;
@@ -168,14 +164,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     // The first bytes of the final answer: its headers are all in.
     t.type_checked = true;
     char* header = nullptr;
-    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &header);
+    t.lib.easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &header);
     std::string type = ParseContentType(header != nullptr ? header : "").first;
     if (!IsPageType(type)) {
       t.refused_type = std::move(type);
       return 0;
     }
     curl_off_t length = -1;
-    if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+    if (t.lib.easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
       // A hint only: a compressed body grows past it.
       try {
         t.body.reserve(std::min<std::size_t>(static_cast<std::size_t>(length), t.options.max_bytes));
@@ -203,14 +199,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  const CurlLibrary* lib;
+  void operator()(CURL* c) const { lib->easy_cleanup(c); }
+  void operator()(curl_slist* l) const { lib->slist_free_all(l); }
+  void operator()(CURLU* u) const { lib->url_cleanup(u); }
 };
 
-// The URL as libcurl will fetch it, or why it will not be fetched. Nothing
-// is resolved or connected here.
-std::variant<std::string, FetchError> CheckUrl(std::string_view url) {
+// Why `url` is not a link Qilvo fetches, as far as that shows without
+// libcurl; nullopt when it may be one.
+std::optional<FetchError> CheckScheme(std::string_view url) {
   const std::string_view scheme = SchemeOf(url);
   if (scheme.empty()) {
     return MakeError(FetchError::Kind::kBadUrl, "not a link: a link starts with http:// or https://");
@@ -223,18 +220,24 @@ std::variant<std::string, FetchError> CheckUrl(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) {
     return MakeError(FetchError::Kind::kBadUrl, "not a link: it holds a NUL byte");
   }
-  const std::unique_ptr<CURLU, CurlDeleter> u(curl_url());
+  return std::nullopt;
+}
+
+// The URL as libcurl will fetch it, or why it will not be fetched. Nothing
+// is resolved or connected here.
+std::variant<std::string, FetchError> CheckUrl(const CurlLibrary& lib, std::string_view url) {
+  const std::unique_ptr<CURLU, CurlDeleter> u(lib.url(), CurlDeleter{&lib});
   if (!u) return MakeError(FetchError::Kind::kInternal, "out of memory");
-  const CURLUcode set = curl_url_set(u.get(), CURLUPART_URL, std::string(url).c_str(), 0);
+  const CURLUcode set = lib.url_set(u.get(), CURLUPART_URL, std::string(url).c_str(), 0);
   if (set != CURLUE_OK) {
-    return MakeError(FetchError::Kind::kBadUrl, std::string("not a link: ") + curl_url_strerror(set));
+    return MakeError(FetchError::Kind::kBadUrl, std::string("not a link: ") + lib.url_strerror(set));
   }
   char* full = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_URL, &full, 0) != CURLUE_OK || full == nullptr) {
+  if (lib.url_get(u.get(), CURLUPART_URL, &full, 0) != CURLUE_OK || full == nullptr) {
     return MakeError(FetchError::Kind::kBadUrl, "not a link");
   }
   std::string out(full);
-  curl_free(full);
+  lib.free(full);
   return out;
 }
 
@@ -286,8 +289,8 @@ std::optional<FetchError> Outcome(Transfer& t, CURLcode code, const char* detail
   if (t.out_of_memory || code == CURLE_OUT_OF_MEMORY) return MakeError(Kind::kInternal, "out of memory");
 
   long status = 0;
-  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
-  const std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+  t.lib.easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  const std::string why = detail[0] != '\0' ? detail : t.lib.easy_strerror(code);
   switch (code) {
     case CURLE_OK:
       break;
@@ -310,7 +313,7 @@ std::optional<FetchError> Outcome(Transfer& t, CURLcode code, const char* detail
       return MakeError(Kind::kConnect, "could not connect: " + why);
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connect_us = 0;
-      curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+      t.lib.easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connect_us);
       if (connect_us == 0) {
         return MakeError(Kind::kTimeout, "timed out: no connection within " +
                                              SecondsText(t.options.connect_timeout));
@@ -331,7 +334,7 @@ std::optional<FetchError> Outcome(Transfer& t, CURLcode code, const char* detail
   }
   if (!t.type_checked) {
     char* header = nullptr;
-    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &header);
+    t.lib.easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &header);
     std::string type = ParseContentType(header != nullptr ? header : "").first;
     if (!IsPageType(type)) {
       FetchError e = MakeError(Kind::kUnsupportedType, "not a web page but " + type);
@@ -410,16 +413,20 @@ std::pair<std::string, std::string> ParseContentType(std::string_view header) {
 
 FetchResult Fetch(std::string_view url, const FetchOptions& options) {
   using Kind = FetchError::Kind;
-  auto checked = CheckUrl(url);
+  if (std::optional<FetchError> e = CheckScheme(url)) return std::move(*e);
+  // libcurl is loaded here, on the first fetch (curl_library.h says why).
+  std::string why;
+  const CurlLibrary* lib = Curl(&why);
+  if (lib == nullptr) return MakeError(Kind::kInternal, std::move(why));
+  auto checked = CheckUrl(*lib, url);
   if (FetchError* e = std::get_if<FetchError>(&checked)) return std::move(*e);
   const std::string& target = std::get<std::string>(checked);
 
-  if (GlobalInit() != CURLE_OK) return MakeError(Kind::kInternal, "libcurl could not be set up");
-  const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  const std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, kAcceptHeader));
+  const std::unique_ptr<CURL, CurlDeleter> curl(lib->easy_init(), CurlDeleter{lib});
+  const std::unique_ptr<curl_slist, CurlDeleter> headers(lib->slist_append(nullptr, kAcceptHeader), CurlDeleter{lib});
   if (!curl || !headers) return MakeError(Kind::kInternal, "libcurl could not be set up");
 
-  Transfer t(options, curl.get());
+  Transfer t(*lib, options, curl.get());
   char detail[CURL_ERROR_SIZE] = "";
   const std::string user_agent = UserAgent();
   // The cap as libcurl's file size limit refuses a longer announced body
@@ -430,7 +437,7 @@ FetchResult Fetch(std::string_view url, const FetchOptions& options) {
 
   CURL* c = curl.get();
   bool set_up = true;
-  const auto set = [&](CURLoption option, auto value) { set_up = set_up && curl_easy_setopt(c, option, value) == CURLE_OK; };
+  const auto set = [&](CURLoption option, auto value) { set_up = set_up && lib->easy_setopt(c, option, value) == CURLE_OK; };
   set(CURLOPT_URL, target.c_str());
   set(CURLOPT_ERRORBUFFER, detail);
   set(CURLOPT_NOSIGNAL, 1L);
@@ -462,19 +469,19 @@ FetchResult Fetch(std::string_view url, const FetchOptions& options) {
   if (!set_up) return MakeError(Kind::kInternal, "libcurl lacks a feature a fetch needs");
 
   if (t.CancelRequested()) return MakeError(Kind::kCancelled, "cancelled");
-  const CURLcode code = curl_easy_perform(c);
+  const CURLcode code = lib->easy_perform(c);
   if (std::optional<FetchError> e = Outcome(t, code, detail)) return std::move(*e);
 
   FetchedPage page;
   page.body = std::move(t.body);
   char* header = nullptr;
-  curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &header);
+  lib->easy_getinfo(c, CURLINFO_CONTENT_TYPE, &header);
   std::tie(page.content_type, page.charset) = ParseContentType(header != nullptr ? header : "");
   char* effective = nullptr;
-  curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+  lib->easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
   page.url = effective != nullptr ? effective : target;
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  lib->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   page.status = static_cast<int>(status);
   return page;
 }

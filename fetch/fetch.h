@@ -26,8 +26,9 @@
 //     status, and a type such as a PDF or an image, is an error naming it.
 //
 // Errors are values, never exceptions. Thread-safe: many fetches may run at
-// once on different threads (libcurl is set up once, on the first fetch),
-// and one may be cancelled from another thread through FetchOptions::cancel.
+// once on different threads (libcurl is loaded and set up once, on the first
+// fetch; see curl_library.h), and one may be cancelled from another thread
+// through FetchOptions::cancel.
 #ifndef QILVO_FETCH_FETCH_H_
 #define QILVO_FETCH_FETCH_H_
 
@@ -90,7 +91,7 @@ struct FetchError {
     kCancelled,         // FetchOptions::cancel was set
     kTls,               // the TLS handshake or the certificate failed
     kNetwork,           // the connection broke, bad compressed data, and the like
-    kInternal,          // libcurl could not be set up, or memory ran out
+    kInternal,          // libcurl could not be loaded or set up, or memory ran out
   };
   Kind kind = Kind::kInternal;
   std::string message;       // one line, without the URL: "HTTP status 404 Not Found",

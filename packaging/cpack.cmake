@@ -6,7 +6,8 @@
 #   qilvo-server_1.2.0_amd64.deb  Section net      when the build has qilvo-server
 # Each package's Depends lists the libraries its programs link, as
 # dpkg-shlibdeps finds them: libqilvo1 (>= 1.2.0) among them for a program
-# linked with libqilvo (see the shlibs below).
+# linked with libqilvo (see the shlibs below); and libcurl4, which the
+# programs that fetch load only when they fetch (see the Depends below).
 set(CPACK_PACKAGE_NAME qilvo)
 set(CPACK_PACKAGE_VENDOR "Qilvo")
 set(CPACK_PACKAGE_CONTACT "Qilvo maintainers <qilvo@example.org>")
@@ -84,12 +85,26 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_qilvo_shlibs_root}/lib)
 # libqilvo-dev has no program: its tie to the library is its own.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_LIBQILVO-DEV_DEPENDS libqilvo1)
+# What the programs load at run time, beyond what they link; CPack puts
+# dpkg-shlibdeps' list after these. Every program of qilvo and qilvo-server
+# fetches links, and loads libcurl.so.4 (libcurl4's) only then, so that
+# dpkg-shlibdeps cannot see it: it is named here, at the version the build
+# asks for (fetch/CMakeLists.txt).
+set(_qilvo_curl_depends "libcurl4 (>= ${QILVO_CURL_VERSION})")
+set(_qilvo_program_depends "")
+if(TARGET qilvo-cli OR TARGET qilvo)
+  list(APPEND _qilvo_program_depends "${_qilvo_curl_depends}")
+endif()
 if(TARGET qilvo)
-  # What the window needs beyond the libraries it links: Qt's platform
-  # plugins (the X11 one among them), Chinese and Latin faces for 宋体 and
-  # Arial, and Qt's Chinese translations for its menus and dialogs.
-  set(CPACK_DEBIAN_QILVO_PACKAGE_DEPENDS
-      "qt6-qpa-plugins, fonts-noto-cjk, fonts-noto-core, fonts-liberation, qt6-translations-l10n")
+  # The window: Qt's platform plugins (the X11 one among them), Chinese and
+  # Latin faces for 宋体 and Arial, and Qt's Chinese translations for its
+  # menus and dialogs.
+  list(APPEND _qilvo_program_depends
+       qt6-qpa-plugins fonts-noto-cjk fonts-noto-core fonts-liberation qt6-translations-l10n)
+endif()
+list(JOIN _qilvo_program_depends ", " CPACK_DEBIAN_QILVO_PACKAGE_DEPENDS)
+if(TARGET qilvo-server)
+  set(CPACK_DEBIAN_QILVO-SERVER_PACKAGE_DEPENDS "${_qilvo_curl_depends}")
 endif()
 # The options file is the administrator's once installed.
 if(TARGET qilvo-server)

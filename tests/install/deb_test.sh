@@ -82,7 +82,9 @@ done
 
 # How they depend on each other: a program linked with libqilvo needs
 # libqilvo1 of this version or later (its shlibs), the development files
-# need exactly this one, and the window what it loads at run time.
+# need exactly this one, and the programs what they load at run time:
+# libcurl4 for links (loaded on the first fetch, so dpkg-shlibdeps does not
+# see it), and for the window Qt's plugins, fonts and translations.
 depends() { dpkg-deb -f "$(deb "$1")" Depends | tr , '\n' | sed 's/^ *//'; }
 [[ "$(dpkg-deb -I "$(deb libqilvo1)" shlibs)" == "libqilvo 1 libqilvo1 (>= $version)" ]] ||
   fail "libqilvo1's shlibs file says: $(dpkg-deb -I "$(deb libqilvo1)" shlibs)"
@@ -90,10 +92,12 @@ dpkg-deb -I "$(deb libqilvo1)" postinst | grep -q ldconfig || fail "libqilvo1 do
 depends libqilvo1 | grep -q '^libicu72' || fail "libqilvo1 does not depend on ICU"
 depends qilvo | grep -q '^libsimdjson' || fail "qilvo does not depend on simdjson (qilvo-cli reads JSON lines with it)"
 depends libqilvo-dev | grep -qxF "libqilvo1 (= $version)" || fail "libqilvo-dev does not depend on libqilvo1 (= $version)"
-for d in "libqilvo1 (>= $version)" qt6-qpa-plugins fonts-noto-cjk fonts-noto-core fonts-liberation qt6-translations-l10n; do
+for d in "libqilvo1 (>= $version)" "libcurl4 (>= 7.85)" qt6-qpa-plugins fonts-noto-cjk fonts-noto-core fonts-liberation \
+         qt6-translations-l10n; do
   depends qilvo | grep -qxF "$d" || fail "qilvo does not depend on $d"
 done
 if [[ " ${packages[*]} " == *" qilvo-server "* ]]; then
+  depends qilvo-server | grep -qxF "libcurl4 (>= 7.85)" || fail "qilvo-server does not depend on libcurl4 (>= 7.85)"
   [[ "$(dpkg-deb -I "$(deb qilvo-server)" conffiles)" == /etc/default/qilvo-server ]] ||
     fail "/etc/default/qilvo-server is not a conffile of qilvo-server"
 fi
@@ -142,6 +146,11 @@ printf '新桥今天的通车仪式吸引了许多市民。\n市长表示，这�
 got=$(in_root qilvo-cli /tmp/article.txt | tail -n 1)
 [[ "$got" == "原文38字，摘要31字" ]] || fail "qilvo-cli printed: $got"
 echo "qilvo-cli: $got"
+# A link to a closed port of 127.0.0.1: libcurl, which qilvo-cli loads only
+# now, must be there and load, so the fetch fails on the connection.
+got=$(in_root qilvo-cli http://127.0.0.1:1/ 2>&1 || true)
+[[ "$got" == "qilvo-cli: http://127.0.0.1:1/: could not connect"* ]] || fail "qilvo-cli on a link printed: $got"
+echo "qilvo-cli: a link reaches libcurl"
 in_root sh -c "ls /usr/share/man/man1/qilvo-cli.1.gz" > /dev/null
 [[ "$(in_root qilvo --version)" == "qilvo $version" ]]
 iconv -f utf-8 -t gbk "$root/tmp/article.txt" > "$root/tmp/gbk.txt"
