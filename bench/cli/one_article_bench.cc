@@ -12,6 +12,7 @@
 // say), so two builds can be compared in one sitting.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,23 +32,39 @@ namespace {
 enum Kind { kChineseGbk, kChineseUtf8, kEnglish };
 
 // The file of `kind` and `bytes` (engine bytes: as GBK, the file's own
-// size), written once per process.
+// size), written once per process. A child process writes it: a program
+// started from this one counts this one's resident memory at its start in
+// its own peak, so the text must never have been held here.
 std::string ArticleFile(Kind kind, std::size_t bytes) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("qilvo_one_article_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / (std::to_string(kind) + "_" + std::to_string(bytes) + ".txt");
   if (!std::filesystem::exists(path)) {
-    const engine::Language language = kind == kEnglish ? engine::Language::kEnglish : engine::Language::kChinese;
-    std::string text = engine::testing::GeneratedUtf8(language, bytes, 1);
-    if (kind == kChineseGbk) text = EncodeGb18030(text);
-    std::ofstream(path, std::ios::binary) << text;
+    const pid_t child = fork();
+    if (child == 0) {
+      const engine::Language language = kind == kEnglish ? engine::Language::kEnglish : engine::Language::kChinese;
+      std::string text = engine::testing::GeneratedUtf8(language, bytes, 1);
+      if (kind == kChineseGbk) text = EncodeGb18030(text);
+      std::ofstream out(path, std::ios::binary);
+      out << text;
+      out.close();
+      _exit(out ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::filesystem::remove(path);
+    }
   }
   return path.string();
 }
 
 void BM_WholeProcess(benchmark::State& state) {
   const std::string file = ArticleFile(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  if (!std::filesystem::exists(file)) {
+    state.SkipWithError("the article could not be written");
+    return;
+  }
   const auto size = static_cast<double>(std::filesystem::file_size(file));
   long peak_kb = 0;
   for (auto _ : state) {
