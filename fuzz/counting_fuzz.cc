@@ -33,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fast.WorkText = slow.WorkText = text;
     qilvo::engine::BuildCharArray(fast);
     qilvo::engine::BuildCharArray(slow);
-    // Odd sizes count behind the repeat filter, as huge texts do.
-    qilvo::engine::ExtractChineseKeywords(fast, size % 2 ? 0 : qilvo::engine::kOneSweepRuns);
+    // Odd sizes count behind the repeat filter and index the merge twice,
+    // as huge texts do.
+    if (size % 2) {
+      qilvo::engine::ExtractChineseKeywords(fast, 0, 0);
+    } else {
+      qilvo::engine::ExtractChineseKeywords(fast);
+    }
     qilvo::engine::OracleExtractChineseKeywords(slow);
     Check(SameTable(fast.KeywordTable, slow.KeywordTable));
     Check(fast.WorkText == slow.WorkText);

@@ -100,14 +100,47 @@ class KeywordGroups {
   std::size_t fewest_chars_ = 0;  // none yet
 };
 
-// The rows whose text holds each group, as a list per group threaded
-// through one vector, the latest entry first: a huge table has hundreds of
-// thousands of groups, and a vector each would cost more than its entries.
+// The rows whose text holds each group. The first indexing of every row
+// goes into one array ordered by group (each group's rows in a slice of
+// it), counted first and then filled, four bytes a note and nothing spare:
+// a huge table holds tens of millions of notes. A small table is indexed
+// once, into the lists below, rather than twice. Rows indexed again later
+// go into lists, one per group, threaded through one vector, the latest
+// note first.
 class Containers {
  public:
-  explicit Containers(std::size_t groups) : head_(groups, kEnd) {}
+  // Indexes rows 0 .. rows - 1: index_row(b, note) calls note(group) for
+  // each group row b holds. Up to `counted_from_rows` rows go into the
+  // lists at once.
+  template <typename IndexRow>
+  Containers(std::size_t groups, std::size_t rows, std::size_t counted_from_rows, IndexRow index_row)
+      : head_(groups, kEnd) {
+    if (rows <= counted_from_rows) {
+      for (std::size_t b = 0; b < rows; ++b) index_row(b, [&](uint32_t group) { Note(group, static_cast<uint32_t>(b)); });
+      return;
+    }
+    // A note per group and row, however often the row holds the group.
+    std::vector<uint32_t> last_row(groups, kEnd);
+    const auto each_note = [&](auto note) {
+      std::fill(last_row.begin(), last_row.end(), kEnd);
+      for (std::size_t b = 0; b < rows; ++b) {
+        index_row(b, [&](uint32_t group) {
+          if (last_row[group] == b) return;
+          last_row[group] = static_cast<uint32_t>(b);
+          note(group, static_cast<uint32_t>(b));
+        });
+      }
+    };
+    starts_.assign(groups + 1, 0);
+    each_note([&](uint32_t group, uint32_t) { ++starts_[group + 1]; });
+    for (std::size_t g = 0; g < groups; ++g) starts_[g + 1] += starts_[g];
+    sorted_.resize(starts_[groups]);
+    std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+    each_note([&](uint32_t group, uint32_t b) { sorted_[next[group]++] = b; });
+  }
 
-  // Notes that `row` holds `group`, unless it was the last row noted there.
+  // Notes that `row` holds `group`, unless it was the last row noted in
+  // the group's list.
   void Note(uint32_t group, uint32_t row) {
     const uint32_t head = head_[group];
     if (head != kEnd && links_[head].row == row) return;
@@ -115,9 +148,13 @@ class Containers {
     head_[group] = static_cast<uint32_t>(links_.size() - 1);
   }
 
-  // Calls fn(row) for each row noted under `group`, the latest first.
+  // Calls fn(row) for each row noted under `group`, a row perhaps more
+  // than once.
   template <typename Fn>
   void ForEach(uint32_t group, Fn fn) const {
+    if (!starts_.empty()) {
+      for (std::size_t i = starts_[group]; i < starts_[group + 1]; ++i) fn(sorted_[i]);
+    }
     for (uint32_t link = head_[group]; link != kEnd; link = links_[link].next) fn(links_[link].row);
   }
 
@@ -126,13 +163,15 @@ class Containers {
   struct Link {
     uint32_t row, next;
   };
+  std::vector<std::size_t> starts_;  // of each group's slice of sorted_, and the end
+  std::vector<uint32_t> sorted_;
   std::vector<uint32_t> head_;
   std::vector<Link> links_;
 };
 
 }  // namespace
 
-void MergeNestedKeywords(Session& s) {
+void MergeNestedKeywords(Session& s, std::size_t counted_from_rows) {
   Table& table = s.KeywordTable;
   const int64_t rows = RowCount(table);
 
@@ -161,10 +200,9 @@ void MergeNestedKeywords(Session& s) {
   // The rows whose text holds a keyword group somewhere, at a character
   // start; a row is indexed again whenever the merge changes its text.
   // Entries may go stale; every hit is confirmed with the search itself.
-  Containers containers(groups.size());
   Text text;
   std::vector<std::size_t> bounds;
-  const auto index_row = [&](int64_t b) {
+  const auto index_row = [&](std::size_t b, auto note) {
     text.assign(GetCell(table, b, kKeywordText));
     FoldCase(text);
     bounds.clear();
@@ -176,11 +214,11 @@ void MergeNestedKeywords(Session& s) {
       for (std::size_t j = i + std::max<std::size_t>(groups.fewest_chars(), 1);
            j < bounds.size() && bounds[j] - bounds[i] <= groups.longest(); ++j) {
         const uint32_t group = groups.Find(std::string_view(text).substr(bounds[i], bounds[j] - bounds[i]));
-        if (group != OpenTable::kNone) containers.Note(group, static_cast<uint32_t>(b));
+        if (group != OpenTable::kNone) note(group);
       }
     }
   };
-  for (int64_t b = 0; b < rows; ++b) index_row(b);
+  Containers containers(groups.size(), static_cast<std::size_t>(rows), counted_from_rows, index_row);
 
   // Whether the merge has changed a row's text. A change puts one 、 in
   // place of a keyword: fewer characters other than 、 are left, or as many
@@ -210,7 +248,7 @@ void MergeNestedKeywords(Session& s) {
       if (marked != GetCell(table, b, kKeywordText)) {
         SetCell(table, b, kKeywordText, marked);
         changed[b] = 1;
-        index_row(b);
+        index_row(b, [&](uint32_t group) { containers.Note(group, b); });
       }
       const double sum = GetNumber(table, a, kKeywordWeight) + GetNumber(table, b, kKeywordWeight);
       SetNumber(table, a, kKeywordWeight, sum);

@@ -4,6 +4,7 @@
 #ifndef QILVO_ENGINE_KEYWORDS_NESTED_KEYWORDS_H_
 #define QILVO_ENGINE_KEYWORDS_NESTED_KEYWORDS_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "engine/session/session.h"
@@ -21,8 +22,11 @@ inline constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
 //   writes  KeywordTable (keyword texts and weights)
 //   calls   PumpEvents once per row
 // Costs: about linear in the rows (each indexed under the keywords it
-// holds), not quadratic; see nested_keywords.cc.
-void MergeNestedKeywords(Session& s);
+// holds), not quadratic; see nested_keywords.cc. A table of more than
+// `counted_from_rows` rows is indexed twice, counting and then filling, in
+// less memory. The results are the same either way.
+inline constexpr std::size_t kCountedFromRows = std::size_t{1} << 16;
+void MergeNestedKeywords(Session& s, std::size_t counted_from_rows = kCountedFromRows);
 
 }  // namespace qilvo::engine
 

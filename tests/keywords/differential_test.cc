@@ -33,7 +33,9 @@ using Extract = void (*)(Session&);
 // The engine counting each pass in one sweep, as it does on news, and
 // behind its repeat filter, as it does on huge texts.
 void ExtractInOneSweep(Session& s) { ExtractChineseKeywords(s); }
-void ExtractBehindFilter(Session& s) { ExtractChineseKeywords(s, 0); }
+// Behind the repeat filter, as huge texts count, and with the merge's index
+// counted first, as huge tables are.
+void ExtractBehindFilter(Session& s) { ExtractChineseKeywords(s, 0, 0); }
 
 Outcome RunChinese(Extract extract, const Text& text) {
   Harness h;

@@ -16,7 +16,6 @@ namespace qilvo::engine {
 namespace {
 
 constexpr std::string_view kSpace = " ";
-constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
 constexpr std::string_view kThis = "\xD5\xE2\xB8\xF6";       // 这个
 
 // The candidate positions (0-based): byte 1, then past each character.
