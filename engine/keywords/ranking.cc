@@ -59,7 +59,10 @@ void ShowKeywordLine(Session& s, int64_t gate_row) {
   s.fields.Replace(Field::kKeywordLabel, line);
 }
 
-Text NormaliseTitle(std::string_view title) { return ApplyReplacements(Text(title), kTitleText); }
+Text NormaliseTitle(std::string_view title) {
+  static const ReplacementPlan kPlan(kTitleText);
+  return kPlan.Apply(Text(title));
+}
 
 void BoostTitleKeywords(Session& s) {
   s.WorkText = NormaliseTitle(s.fields.Read(Field::kTitleBox));

@@ -88,11 +88,13 @@ std::span<const ReplacePair> ChineseSentenceMarkSteps() { return kChineseSentenc
 std::span<const ReplacePair> ChineseKeywordTextSteps() { return kChineseKeywordText; }
 
 void MarkChineseSentences(Session& s) {
-  s.WorkText = ApplyReplacements(std::move(s.WorkText), kChineseSentenceMarks);
+  static const ReplacementPlan kPlan(kChineseSentenceMarks);
+  s.WorkText = kPlan.Apply(std::move(s.WorkText));
 }
 
 void NormaliseChineseKeywordText(Session& s) {
-  s.WorkText = ApplyReplacements(std::move(s.WorkText), kChineseKeywordText);
+  static const ReplacementPlan kPlan(kChineseKeywordText);
+  s.WorkText = kPlan.Apply(std::move(s.WorkText));
 }
 
 }  // namespace qilvo::engine

@@ -271,15 +271,18 @@ std::span<const ReplacePair> EnglishSentenceMarkSteps() { return kEnglishSentenc
 std::span<const ReplacePair> EnglishKeywordTextSteps() { return kEnglishKeywordText; }
 
 void MarkEnglishSentences(Session& s) {
-  s.WorkText = ApplyReplacements(std::move(s.WorkText), kEnglishSentenceMarks);
+  static const ReplacementPlan kPlan(kEnglishSentenceMarks);
+  s.WorkText = kPlan.Apply(std::move(s.WorkText));
 }
 
 void NormaliseEnglishKeywordText(Session& s) {
   const std::span<const ReplacePair> steps = kEnglishKeywordText;
-  Text text = ApplyReplacements(std::move(s.WorkText), steps.subspan(0, kFirstStopWord));
+  static const ReplacementPlan kBefore(steps.subspan(0, kFirstStopWord));
   static const StopWordIndex kIndex(steps.subspan(kFirstStopWord, kEndOfStopWords - kFirstStopWord));
+  static const ReplacementPlan kAfter(steps.subspan(kEndOfStopWords));
+  Text text = kBefore.Apply(std::move(s.WorkText));
   StopWordRemover(kIndex).Remove(text);
-  s.WorkText = ApplyReplacements(std::move(text), steps.subspan(kEndOfStopWords));
+  s.WorkText = kAfter.Apply(std::move(text));
 }
 
 }  // namespace qilvo::engine

@@ -138,7 +138,8 @@ void RejoinSentences(Session& s) {
   for (int64_t row = 0; row < RowCount(table); ++row) joined += GetCell(table, row, kSentenceText);
   // The marks go in place: the joined text is not held twice.
   static constexpr ReplacePair kDropMarks[] = {{kSentenceMark, ""}};
-  s.WorkText = ApplyReplacements(std::move(joined), kDropMarks);
+  static const ReplacementPlan kPlan(kDropMarks);
+  s.WorkText = kPlan.Apply(std::move(joined));
 }
 
 }  // namespace qilvo::engine

@@ -73,12 +73,16 @@ bool HoldsInPrefix(std::string_view prefix, std::string_view needle) {
 }
 
 // The summary shows no quotation marks, and a semicolon ends its sentence.
-constexpr ReplacePair kSummaryCleanup[] = {
+constexpr ReplacePair kSummaryCleanupSteps[] = {
     {"\xA1\xB0", ""},          // 1: “
     {"\xA1\xB1", ""},          // 2: ”
     {"\x22", ""},              // 3: "
     {"\xA3\xBB", "\xA1\xA3"},  // 4: ； -> 。
 };
+const ReplacementPlan& SummaryCleanup() {
+  static const ReplacementPlan kPlan(kSummaryCleanupSteps);
+  return kPlan;
+}
 
 // How the taken sentences are joined into the summary. Chinese needs no
 // separator. An English sentence that opened a paragraph has lost its line
@@ -218,7 +222,7 @@ void ExplainRanking(Session& s, int64_t bound, int64_t count, int64_t stop) {
   for (int64_t i = 0; i < RowCount(s.SentenceTable); ++i) {
     SentenceNote* note = NoteOf(s, i);
     if (!note) continue;
-    note->shown = ApplyReplacements(Text(GetCell(s.SentenceTable, i, kSentenceText)), kSummaryCleanup);
+    note->shown = SummaryCleanup().Apply(Text(GetCell(s.SentenceTable, i, kSentenceText)));
     note->score = GetNumber(s.SentenceTable, i, kSentenceScore);
     note->rank_key = ParseInt(GetCell(s.SentenceTable, i, kSentenceScore));
     note->rank = i + 1;
@@ -279,7 +283,7 @@ void TakeAndShow(Session& s, int64_t bound, Joining joining) {
     summary += sentence;
     last_key = key;
   }
-  s.fields.Replace(Field::kSummaryBox, ApplyReplacements(std::move(summary), kSummaryCleanup));
+  s.fields.Replace(Field::kSummaryBox, SummaryCleanup().Apply(std::move(summary)));
 }
 
 }  // namespace

@@ -322,23 +322,28 @@ Text ReplaceAll(std::string_view text, std::string_view old_text, std::string_vi
   return out;
 }
 
-Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
-  Text spare;
-  std::vector<std::string_view> replacements;
-  std::vector<std::size_t> find_lengths;
+ReplacementPlan::ReplacementPlan(std::span<const ReplacePair> steps) : steps_(steps) {
+  for (const ReplacePair& step : steps) {
+    replacements_.push_back(step.replace);
+    find_lengths_.push_back(step.find.size());
+  }
   for (std::size_t first = 0; first < steps.size();) {
     // Steps that each find one character run as one pass.
     std::size_t last = first;
     if (JoinsCharacterRun(steps, first, first)) {
       while (last + 1 < steps.size() && JoinsCharacterRun(steps, first, last + 1)) ++last;
     }
-    const std::span<const ReplacePair> run = steps.subspan(first, last - first + 1);
-    replacements.clear();
-    find_lengths.clear();
-    for (const ReplacePair& step : run) {
-      replacements.push_back(step.replace);
-      find_lengths.push_back(step.find.size());
-    }
+    runs_.push_back({first, last - first + 1});
+    first = last + 1;
+  }
+}
+
+Text ReplacementPlan::Apply(Text text) const {
+  Text spare;
+  for (const Run& r : runs_) {
+    const std::span<const ReplacePair> run = steps_.subspan(r.first, r.count);
+    const std::span<const std::string_view> replacements(replacements_.data() + r.first, r.count);
+    const std::span<const std::size_t> find_lengths(find_lengths_.data() + r.first, r.count);
     if (run.size() > 1) {
       Replace(text, replacements, find_lengths, spare,
               [&](std::string_view t, auto put) { ForEachCharacterMatch(t, run, put); });
@@ -346,9 +351,12 @@ Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
       Replace(text, replacements, find_lengths, spare,
               [&](std::string_view t, auto put) { ForEachMatch(t, run[0].find, put); });
     }
-    first = last + 1;
   }
   return text;
+}
+
+Text ApplyReplacements(Text text, std::span<const ReplacePair> steps) {
+  return ReplacementPlan(steps).Apply(std::move(text));
 }
 
 }  // namespace qilvo::engine

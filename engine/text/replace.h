@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/text/text.h"
 
@@ -41,6 +42,24 @@ struct ReplacePair {
 // Applies ReplaceAll for each step in order, each to the result of the one
 // before.
 Text ApplyReplacements(Text text, std::span<const ReplacePair> steps);
+
+// ApplyReplacements with the steps' passes worked out once, for a sequence
+// that runs again and again: on a news article, working them out for every
+// run cost as much as a pass. The steps must outlive the plan. Any thread.
+class ReplacementPlan {
+ public:
+  explicit ReplacementPlan(std::span<const ReplacePair> steps);
+  Text Apply(Text text) const;
+
+ private:
+  struct Run {
+    std::size_t first, count;  // steps done in one pass
+  };
+  std::span<const ReplacePair> steps_;
+  std::vector<Run> runs_;
+  std::vector<std::string_view> replacements_;  // of each step
+  std::vector<std::size_t> find_lengths_;
+};
 template <std::size_t N>
 Text ApplyReplacements(Text text, const ReplacePair (&steps)[N]) {
   return ApplyReplacements(std::move(text), std::span<const ReplacePair>(steps));
