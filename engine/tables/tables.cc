@@ -57,9 +57,14 @@ Table::Span Table::Allocate(std::size_t size) {
 void Table::SetCell(int64_t row, int column, std::string_view text) {
   CellData& c = At(row, column);
   const auto size = static_cast<uint32_t>(text.size());
+  if (size == 0) {
+    c.head = 0;
+    return;
+  }
   if (c.head & kSpanned) {
     char* own = BlockData(c.span.block) + c.span.at;
-    if (!text.empty() && text.data() >= own && text.data() + text.size() <= own + c.span.room) {
+    const auto from = reinterpret_cast<std::uintptr_t>(text.data()), at = reinterpret_cast<std::uintptr_t>(own);
+    if (from >= at && from + size <= at + c.span.room) {
       // Cut from its own bytes: only the span's ends move.
       const auto skipped = static_cast<uint32_t>(text.data() - own);
       c.span.at += skipped;
@@ -93,9 +98,10 @@ void Table::SetCellToAdopted(int64_t row, int column, std::size_t offset, std::s
 
 void Table::AddRow(std::string_view first) {
   Text kept;
-  const auto* begin = reinterpret_cast<const char*>(cells_.data());
-  if (cells_.size() + columns_ > cells_.capacity() && first.data() >= begin &&
-      first.data() < begin + cells_.size() * sizeof(CellData)) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(cells_.data());
+  const auto from = reinterpret_cast<std::uintptr_t>(first.data());
+  if (cells_.size() + columns_ > cells_.capacity() && from >= begin &&
+      from < begin + cells_.size() * sizeof(CellData)) {
     kept.assign(first);  // a cell's own bytes, about to move
     first = kept;
   }

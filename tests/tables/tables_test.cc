@@ -69,6 +69,64 @@ TEST(TableTest, MissingCellsReadEmptyAndIgnoreWrites) {
   EXPECT_EQ(GetCell(keywords, 0, 1), "3");
 }
 
+// A cell holds a short text itself and a longer one elsewhere; a text may
+// be written from any view, a cell's own bytes among them, and an adopted
+// text's pieces may be cut and overwritten in place: each cell reads back
+// what was last written to it, and no other cell changes.
+TEST(TableTest, CellsReadBackWhatWasWritten) {
+  const std::string long_a(40, 'a'), long_b(30, 'b'), twelve = "123456789012", thirteen = "1234567890123";
+  Table t(3);
+  t.Adopt("first sentence|second sentence|");
+  for (int i = 0; i < 3; ++i) AppendRow(t, "");
+  t.SetCellToAdopted(0, 0, 0, 14);   // "first sentence"
+  t.SetCellToAdopted(1, 0, 15, 15);  // "second sentence"
+  SetCell(t, 2, 0, long_a);
+  EXPECT_EQ(GetCell(t, 0, 0), "first sentence");
+  EXPECT_EQ(GetCell(t, 1, 0), "second sentence");
+
+  SetCell(t, 0, 0, GetCell(t, 0, 0).substr(6));  // cut from its own bytes
+  EXPECT_EQ(GetCell(t, 0, 0), "sentence");
+  SetCell(t, 1, 0, "other");                     // shorter: written in place
+  EXPECT_EQ(GetCell(t, 1, 0), "other");
+  SetCell(t, 1, 0, long_b);                      // longer than its piece
+  EXPECT_EQ(GetCell(t, 1, 0), long_b);
+  EXPECT_EQ(GetCell(t, 0, 0), "sentence");
+  EXPECT_EQ(t.adopted(), "first sentence|otherd sentence|") << "a piece is overwritten in its own place";
+
+  SetCell(t, 0, 1, twelve);
+  SetCell(t, 0, 2, thirteen);
+  EXPECT_EQ(GetCell(t, 0, 1), twelve);
+  EXPECT_EQ(GetCell(t, 0, 2), thirteen);
+  SetCell(t, 0, 1, GetCell(t, 0, 2));  // from another cell
+  SetCell(t, 0, 2, GetCell(t, 0, 2).substr(1, 3));
+  EXPECT_EQ(GetCell(t, 0, 1), thirteen);
+  EXPECT_EQ(GetCell(t, 0, 2), "234");
+  SetCell(t, 0, 2, GetCell(t, 0, 2).substr(1));  // its own inline bytes
+  EXPECT_EQ(GetCell(t, 0, 2), "34");
+  for (const auto& [row, column] : {std::pair{0, 0}, {1, 0}, {2, 0}, {0, 2}}) {
+    SetCell(t, row, column, std::string_view());
+    EXPECT_EQ(GetCell(t, row, column), "");
+  }
+  EXPECT_EQ(GetCell(t, 0, 1), thirteen);
+
+  // A row appended from a cell of its own table, as the cells move.
+  Table grow(2);
+  AppendRow(grow, "short");
+  for (int i = 1; i < 200; ++i) AppendRow(grow, GetCell(grow, i - 1, 0));
+  EXPECT_EQ(GetCell(grow, 199, 0), "short");
+
+  SetCell(t, 1, 1, long_b);
+  Table copy = t;  // copies own their bytes
+  SetCell(t, 0, 1, "x");
+  SetCell(t, 1, 1, long_a);
+  EXPECT_EQ(GetCell(copy, 0, 1), thirteen);
+  EXPECT_EQ(GetCell(copy, 1, 1), long_b);
+  SetCell(t, 1, 1, long_b);
+  EXPECT_FALSE(copy == t);
+  SetCell(t, 0, 1, thirteen);
+  EXPECT_TRUE(copy == t);
+}
+
 TEST(TableTest, DeleteRowsIfKeepsTheOthersInOrder) {
   Table t = Keyed({"1", "2", "1", "3", "1"});
   DeleteRowsIf(t, [](const Table& table, int64_t row) { return GetCell(table, row, 1) == "1"; });
