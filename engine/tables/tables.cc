@@ -114,7 +114,13 @@ void Table::ReserveRows(std::size_t rows) { cells_.reserve(rows * static_cast<st
 void Table::Adopt(Text text) { adopted_ = std::move(text); }
 
 void Table::Clear() {
-  std::vector<CellData>().swap(cells_);
+  // A news article's rows keep their room for the next run; a huge
+  // article's go.
+  if (cells_.capacity() * sizeof(CellData) <= kLargestBlockBytes) {
+    cells_.clear();
+  } else {
+    std::vector<CellData>().swap(cells_);
+  }
   Text().swap(adopted_);
   // A first block of the first size stays for the next run; the others go.
   const std::size_t kept = !blocks_.empty() && block_sizes_[0] == kFirstBlockBytes ? 1 : 0;
