@@ -70,7 +70,9 @@ StretchSet FindStretches(const CharList& chars, int length, const StretchSet* wi
   if (noting) noted.reserve(static_cast<std::size_t>(n));
   each_piece([&](int64_t p, uint32_t, uint32_t, uint64_t hash) {
     const uint32_t slot = slot_of(hash);
-    if (count_of(slot) < kKeywordMinCount) counters[slot >> 2] = static_cast<uint8_t>(counters[slot >> 2] + (1u << ((slot & 3) * 2)));
+    if (count_of(slot) < kKeywordMinCount) {
+      counters[slot >> 2] = static_cast<uint8_t>(counters[slot >> 2] + (1u << ((slot & 3) * 2)));
+    }
     if (noting) noted.push_back({static_cast<uint32_t>(p), slot});
   });
   if (noting) {

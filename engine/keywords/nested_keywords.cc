@@ -116,7 +116,9 @@ class Containers {
   Containers(std::size_t groups, std::size_t rows, std::size_t counted_from_rows, IndexRow index_row)
       : head_(groups, kEnd) {
     if (rows <= counted_from_rows) {
-      for (std::size_t b = 0; b < rows; ++b) index_row(b, [&](uint32_t group) { Note(group, static_cast<uint32_t>(b)); });
+      for (std::size_t b = 0; b < rows; ++b) {
+        index_row(b, [&](uint32_t group) { Note(group, static_cast<uint32_t>(b)); });
+      }
       return;
     }
     // A note per group and row, however often the row holds the group.

@@ -42,7 +42,8 @@ Table& Table::operator=(const Table& other) {
 
 Table::Span Table::Allocate(std::size_t size) {
   if (blocks_.empty() || block_used_ + size > block_sizes_.back()) {
-    const std::size_t next = blocks_.empty() ? kFirstBlockBytes : std::min<std::size_t>(2 * std::size_t{block_sizes_.back()}, kLargestBlockBytes);
+    const std::size_t next =
+        blocks_.empty() ? kFirstBlockBytes : std::min<std::size_t>(2 * std::size_t{block_sizes_.back()}, kLargestBlockBytes);
     const std::size_t bytes = std::max(next, size);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
     block_sizes_.push_back(static_cast<uint32_t>(bytes));

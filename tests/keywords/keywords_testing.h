@@ -20,7 +20,9 @@ using KeywordRow = std::array<Text, 2>;
 
 inline std::vector<KeywordRow> KeywordRows(const Table& table) {
   std::vector<KeywordRow> rows;
-  for (int64_t r = 0; r < RowCount(table); ++r) rows.push_back({std::string(GetCell(table, r, 0)), std::string(GetCell(table, r, 1))});
+  for (int64_t r = 0; r < RowCount(table); ++r) {
+    rows.push_back({std::string(GetCell(table, r, 0)), std::string(GetCell(table, r, 1))});
+  }
   return rows;
 }
 
