@@ -17,12 +17,12 @@ constexpr std::string_view kOpenFullBracket = "\xA3\xA8";   // （
 constexpr std::string_view kCloseFullBracket = "\xA3\xA9";  // ）
 constexpr std::string_view kFullComma = "\xA3\xAC";         // ，
 
-// The row's text with its first aside cut out: the text from `open`
-// through the first `close`. A row whose closing bracket is missing, or
-// comes only before the opening one, is left as it is, so no text is lost
-// or doubled. A row without the bracket's first byte anywhere is passed
-// over at once. True when an aside was cut: a row left as it is stays so
-// however often this is tried again.
+// Cuts the row's first aside out, the text from `open` through the first
+// `close`, building the new text in `cut`. A row whose closing bracket is
+// missing, or comes only before the opening one, is left as it is, so no
+// text is lost or doubled. A row without the bracket's first byte anywhere
+// is passed over at once. True when an aside was cut: a row left as it is
+// stays so however often this is tried again.
 bool RemoveAside(Table& table, int64_t row, std::string_view open, std::string_view close, Text& cut) {
   const std::string_view t = GetCell(table, row, kSentenceText);
   if (t.find(open[0]) == std::string_view::npos) return false;
