@@ -17,10 +17,6 @@ namespace {
 constexpr std::size_t kFirstBlockBytes = 4096;
 constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
 
-bool Exists(const Table& table, int64_t row, int column) {
-  return row >= 0 && row < RowCount(table) && column >= 0 && column < table.columns();
-}
-
 }  // namespace
 
 Table::Table(const Table& other) : columns_(other.columns_) { *this = other; }
@@ -182,7 +178,7 @@ int64_t AppendRow(Table& table, std::string_view text) {
 }
 
 void SetCell(Table& table, int64_t row, int column, std::string_view text) {
-  if (!Exists(table, row, column)) return;
+  if (!table.Has(row, column)) return;
   table.SetCell(row, column, text);
 }
 

@@ -41,6 +41,8 @@ class Table {
 
   int columns() const { return columns_; }
   int64_t rows() const { return static_cast<int64_t>(cells_.size()) / columns_; }
+  // Whether the cell exists.
+  bool Has(int64_t row, int column) const { return row >= 0 && row < rows() && column >= 0 && column < columns_; }
 
   // The cell's text; row and column must exist.
   std::string_view Cell(int64_t row, int column) const {
@@ -123,7 +125,7 @@ int64_t AppendRow(Table& table, std::string_view text);
 inline int64_t RowCount(const Table& table) { return table.rows(); }
 // The cell's text; the empty text when the row or column does not exist.
 inline std::string_view GetCell(const Table& table, int64_t row, int column) {
-  if (row < 0 || row >= table.rows() || column < 0 || column >= table.columns()) return {};
+  if (!table.Has(row, column)) return {};
   return table.Cell(row, column);
 }
 // Replaces the cell's text; nothing when the row or column does not exist.
