@@ -24,7 +24,14 @@ Table::Table(const Table& other) : columns_(other.columns_) { *this = other; }
 Table& Table::operator=(const Table& other) {
   if (this == &other) return *this;
   columns_ = other.columns_;
-  cells_ = other.cells_;
+  chunks_.clear();
+  rows_ = capacity_ = 0;
+  Grow(other.rows_);
+  for (std::size_t r = 0; r < other.rows_; r += kChunkRows) {
+    const std::size_t rows = std::min(kChunkRows, other.rows_ - r);
+    std::copy_n(other.RowAt(r), rows * static_cast<std::size_t>(columns_), RowAt(r));
+  }
+  rows_ = other.rows_;
   adopted_ = other.adopted_;
   blocks_.clear();
   for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
@@ -34,6 +41,47 @@ Table& Table::operator=(const Table& other) {
   block_sizes_ = other.block_sizes_;
   block_used_ = other.block_used_;
   return *this;
+}
+
+Table& Table::operator=(Table&& other) noexcept {
+  if (this == &other) return *this;
+  columns_ = other.columns_;
+  chunks_ = std::move(other.chunks_);
+  rows_ = std::exchange(other.rows_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  other.chunks_.clear();
+  adopted_ = std::move(other.adopted_);
+  blocks_ = std::move(other.blocks_);
+  block_sizes_ = std::move(other.block_sizes_);
+  block_used_ = std::exchange(other.block_used_, 0);
+  other.blocks_.clear();
+  other.block_sizes_.clear();
+  return *this;
+}
+
+void Table::Grow(std::size_t rows) {
+  if (rows <= capacity_) return;
+  const auto width = static_cast<std::size_t>(columns_);
+  if (capacity_ < kChunkRows) {
+    // The first chunk grows by doubling, moving its rows, up to full size.
+    const std::size_t room = std::min(kChunkRows, std::max({rows, 2 * capacity_, std::size_t{8}}));
+    auto chunk = std::make_unique_for_overwrite<CellData[]>(room * width);
+    if (!chunks_.empty()) std::copy_n(chunks_[0].get(), rows_ * width, chunk.get());
+    if (chunks_.empty()) chunks_.emplace_back();
+    chunks_[0] = std::move(chunk);
+    capacity_ = room;
+  }
+  while (capacity_ < rows) {
+    chunks_.push_back(std::make_unique_for_overwrite<CellData[]>(kChunkRows * width));
+    capacity_ += kChunkRows;
+  }
+}
+
+void Table::ReleaseSpareChunks() {
+  const std::size_t needed = std::max<std::size_t>((rows_ + kChunkRows - 1) >> kChunkShift, 1);
+  if (chunks_.size() <= needed) return;
+  chunks_.resize(needed);
+  capacity_ = needed * kChunkRows;
 }
 
 Table::Span Table::Allocate(std::size_t size) {
@@ -95,28 +143,36 @@ void Table::SetCellToAdopted(int64_t row, int column, std::size_t offset, std::s
 
 void Table::AddRow(std::string_view first) {
   Text kept;
-  const auto begin = reinterpret_cast<std::uintptr_t>(cells_.data());
-  const auto from = reinterpret_cast<std::uintptr_t>(first.data());
-  if (cells_.size() + columns_ > cells_.capacity() && from >= begin &&
-      from < begin + cells_.size() * sizeof(CellData)) {
-    kept.assign(first);  // a cell's own bytes, about to move
-    first = kept;
+  if (rows_ == capacity_) {
+    if (capacity_ < kChunkRows && !chunks_.empty()) {
+      // Growing the first chunk moves its cells, and with them the bytes
+      // of any text standing in one.
+      const auto begin = reinterpret_cast<std::uintptr_t>(chunks_[0].get());
+      const auto from = reinterpret_cast<std::uintptr_t>(first.data());
+      if (from >= begin && from < begin + rows_ * static_cast<std::size_t>(columns_) * sizeof(CellData)) {
+        kept.assign(first);
+        first = kept;
+      }
+    }
+    Grow(rows_ + 1);
   }
-  cells_.resize(cells_.size() + static_cast<std::size_t>(columns_));
+  CellData* row = RowAt(rows_);
+  for (int c = 0; c < columns_; ++c) row[c].head = 0;
+  ++rows_;
   SetCell(rows() - 1, 0, first);
 }
 
-void Table::ReserveRows(std::size_t rows) { cells_.reserve(rows * static_cast<std::size_t>(columns_)); }
+void Table::ReserveRows(std::size_t rows) { Grow(rows); }
 
 void Table::Adopt(Text text) { adopted_ = std::move(text); }
 
 void Table::Clear() {
   // A news article's rows keep their room for the next run; a huge
   // article's go.
-  if (cells_.capacity() * sizeof(CellData) <= kLargestBlockBytes) {
-    cells_.clear();
-  } else {
-    std::vector<CellData>().swap(cells_);
+  rows_ = 0;
+  if (capacity_ * static_cast<std::size_t>(columns_) * sizeof(CellData) > kLargestBlockBytes) {
+    chunks_.clear();
+    capacity_ = 0;
   }
   Text().swap(adopted_);
   // A first block of the first size stays for the next run; the others go.
@@ -129,14 +185,13 @@ void Table::Clear() {
 void Table::RemoveRowsIf(const std::function<bool(int64_t row)>& drop) {
   const auto width = static_cast<std::size_t>(columns_);
   std::size_t kept = 0;
-  for (int64_t r = 0; r < rows(); ++r) {
-    if (drop(r)) continue;
-    const std::size_t from = static_cast<std::size_t>(r) * width;
-    if (kept != from) std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(from), width,
-                                  cells_.begin() + static_cast<std::ptrdiff_t>(kept));
-    kept += width;
+  for (std::size_t r = 0; r < rows_; ++r) {
+    if (drop(static_cast<int64_t>(r))) continue;
+    if (kept != r) std::copy_n(RowAt(r), width, RowAt(kept));
+    ++kept;
   }
-  cells_.resize(kept);
+  rows_ = kept;
+  ReleaseSpareChunks();
 }
 
 void Table::Permute(std::vector<uint32_t>& order) {
@@ -144,18 +199,17 @@ void Table::Permute(std::vector<uint32_t>& order) {
   // in the table itself: a huge table is never held twice.
   const auto width = static_cast<std::size_t>(columns_);
   CellData held[kMaxColumns];
-  const auto row_at = [&](std::size_t r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r * width); };
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (order[i] == i) continue;
-    std::copy_n(row_at(i), width, held);
+    std::copy_n(RowAt(i), width, held);
     std::size_t j = i;
     while (order[j] != i) {
       const std::size_t from = order[j];
-      std::copy_n(row_at(from), width, row_at(j));
+      std::copy_n(RowAt(from), width, RowAt(j));
       order[j] = static_cast<uint32_t>(j);
       j = from;
     }
-    std::copy_n(held, width, row_at(j));
+    std::copy_n(held, width, RowAt(j));
     order[j] = static_cast<uint32_t>(j);
   }
 }

@@ -8,7 +8,9 @@
 // and RowCount take constant time. Not thread-safe; one run owns a table.
 //
 // Memory: a huge article's sentences and keywords run to millions of rows,
-// so a cell is 16 bytes. A text of up to 12 bytes (a count, most scores, a
+// so a cell is 16 bytes, and rows are kept in chunks of a fixed number: a
+// table that grows moves no row once it has a second chunk, so it is never
+// held twice while it grows, and has at most one chunk's room to spare. A text of up to 12 bytes (a count, most scores, a
 // short keyword) stands in the cell itself; a longer one is a span of bytes
 // the table keeps, either in blocks it fills as texts come or in a text it
 // adopted whole (the marked article, whose sentences then stay where they
@@ -23,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/text/text.h"
@@ -36,11 +40,12 @@ class Table {
   explicit Table(int columns) : columns_(columns) {}
   Table(const Table& other);
   Table& operator=(const Table& other);
-  Table(Table&&) = default;
-  Table& operator=(Table&&) = default;
+  // A table moved from is left empty.
+  Table(Table&& other) noexcept { *this = std::move(other); }
+  Table& operator=(Table&& other) noexcept;
 
   int columns() const { return columns_; }
-  int64_t rows() const { return static_cast<int64_t>(cells_.size()) / columns_; }
+  int64_t rows() const { return static_cast<int64_t>(rows_); }
   // Whether the cell exists.
   bool Has(int64_t row, int column) const { return row >= 0 && row < rows() && column >= 0 && column < columns_; }
 
@@ -89,27 +94,45 @@ class Table {
     uint32_t block;
     uint32_t at;
   };
+  // Left uninitialised when its chunk is made, so that the room a chunk
+  // keeps spare costs no memory until rows use it; a row's cells are
+  // emptied when the row is added.
   struct CellData {
-    uint32_t head = 0;
+    uint32_t head;
     union {
       char bytes[kInline];
       Span span;
     };
-    CellData() : bytes{} {}
   };
-  static_assert(sizeof(CellData) == 16);
+  static_assert(sizeof(CellData) == 16 && std::is_trivially_default_constructible_v<CellData>);
 
-  CellData& At(int64_t row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
-  const CellData& At(int64_t row, int column) const {
-    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  // Rows are kept kChunkRows to a chunk. The first chunk starts small and
+  // grows, moving its rows, until it is full; the others are full size
+  // from the start.
+  static constexpr int kChunkShift = 14;
+  static constexpr std::size_t kChunkRows = std::size_t{1} << kChunkShift;
+
+  CellData* RowAt(std::size_t row) {
+    return chunks_[row >> kChunkShift].get() + (row & (kChunkRows - 1)) * static_cast<std::size_t>(columns_);
   }
+  const CellData* RowAt(std::size_t row) const {
+    return chunks_[row >> kChunkShift].get() + (row & (kChunkRows - 1)) * static_cast<std::size_t>(columns_);
+  }
+  CellData& At(int64_t row, int column) { return RowAt(static_cast<std::size_t>(row))[column]; }
+  const CellData& At(int64_t row, int column) const { return RowAt(static_cast<std::size_t>(row))[column]; }
+  // Room for at least `rows` rows in all.
+  void Grow(std::size_t rows);
+  // Lets go of the chunks no row needs; the first stays.
+  void ReleaseSpareChunks();
   const char* BlockData(uint32_t block) const { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
   char* BlockData(uint32_t block) { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
   // A span of `size` bytes of fresh room.
   Span Allocate(std::size_t size);
 
   int columns_;
-  std::vector<CellData> cells_;
+  std::vector<std::unique_ptr<CellData[]>> chunks_;
+  std::size_t rows_ = 0;
+  std::size_t capacity_ = 0;  // rows the chunks have room for
   Text adopted_;
   // Blocks the cells' longer texts are written into, filled in order.
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,75 @@ TEST(TableTest, CellsReadBackWhatWasWritten) {
   EXPECT_FALSE(copy == t);
   SetCell(t, 0, 1, thirteen);
   EXPECT_TRUE(copy == t);
+}
+
+// A huge article's tables run to millions of rows, kept in chunks. Every
+// operation must see the rows the same on both sides of a chunk's edge:
+// checked against plain vectors over more rows than several chunks hold.
+TEST(TableTest, ManyRowsBehaveAsFew) {
+  constexpr int kRows = 70000;
+  const auto text_for = [](int i, int column) {
+    std::string text = std::to_string(i) + "/" + std::to_string(column);
+    if (i % 5 == 0) text += std::string(20 + i % 7, 'x');  // kept outside the cell
+    return text;
+  };
+  for (const bool reserved : {false, true}) {
+    SCOPED_TRACE(reserved);
+    Table t(3);
+    if (reserved) t.ReserveRows(kRows);
+    std::vector<std::vector<std::string>> model;
+    for (int i = 0; i < kRows; ++i) {
+      const int64_t row = AppendRow(t, text_for(i, 0));
+      model.push_back({text_for(i, 0), "", std::to_string(i % 3)});
+      if (i % 2) {
+        SetCell(t, row, 1, text_for(i, 1));
+        model.back()[1] = text_for(i, 1);
+      }
+      SetCell(t, row, 2, model.back()[2]);
+    }
+    const auto matches = [&](const Table& table) {
+      if (RowCount(table) != static_cast<int64_t>(model.size())) return false;
+      for (std::size_t r = 0; r < model.size(); ++r) {
+        for (int c = 0; c < 3; ++c) {
+          if (GetCell(table, static_cast<int64_t>(r), c) != model[r][c]) return false;
+        }
+      }
+      return GetCell(table, RowCount(table), 0).empty();
+    };
+    ASSERT_TRUE(matches(t));
+
+    DeleteRowsIf(t, [](const Table&, int64_t row) { return row % 3 == 1 || (row > 20000 && row < 40000); });
+    std::vector<std::vector<std::string>> kept;
+    for (std::size_t r = 0; r < model.size(); ++r) {
+      if (!(r % 3 == 1 || (r > 20000 && r < 40000))) kept.push_back(model[r]);
+    }
+    model.swap(kept);
+    ASSERT_TRUE(matches(t));
+
+    // Rows appended after a removal, then sorted by col 2 (stable).
+    for (int i = 0; i < 100; ++i) {
+      AppendRow(t, text_for(i, 9));
+      SetCell(t, RowCount(t) - 1, 2, "7");
+      model.push_back({text_for(i, 9), "", "7"});
+    }
+    Table copy = t;
+    ASSERT_TRUE(matches(copy));
+    SortRowsByKey(t);  // col 1 is the key: parsed as 0 or the row number before the slash
+    std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) {
+      return ParseInt(a[1]) > ParseInt(b[1]);
+    });
+    ASSERT_TRUE(matches(t));
+
+    Table moved = std::move(t);
+    ASSERT_TRUE(matches(moved));
+    EXPECT_EQ(RowCount(t), 0);  // NOLINT(bugprone-use-after-move): a moved-from table is empty
+    AppendRow(t, "again");
+    EXPECT_EQ(GetCell(t, 0, 0), "again");
+    ClearRows(copy);
+    EXPECT_EQ(RowCount(copy), 0);
+    AppendRow(copy, "after clear");
+    EXPECT_EQ(GetCell(copy, 0, 0), "after clear");
+  }
 }
 
 TEST(TableTest, DeleteRowsIfKeepsTheOthersInOrder) {
