@@ -75,7 +75,18 @@ constexpr uint32_t kPumpEvery = 1024;
 // which is a space or blanked, in the same order; a blanked run stands for
 // the one space that replaces it. The text as it stands is built once, after
 // the last pass.
+//
+// The keywords found are noted as places in that text, twelve bytes each,
+// and enter the keyword table only after the last pass, when the passes'
+// tables are gone: a huge article has millions of them.
+struct FoundKeyword {
+  uint32_t begin;  // its bytes in the list's text
+  uint32_t count;
+  uint8_t length;  // bytes: at most 17 characters of two
+};
+
 struct PassScratch {
+  std::vector<FoundKeyword> found;  // in table order
   RepeatFilter filter;
   RunTable table;
   std::vector<uint32_t> keyword_runs;
@@ -168,8 +179,7 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   for (std::size_t kw = 0; kw < keyword_runs.size(); ++kw) {
     RunCount& r = table.runs()[keyword_runs[kw]];
     r.keyword = static_cast<int32_t>(kw);
-    const int64_t row = AppendRow(s.KeywordTable, text.substr(r.begin, r.length));
-    SetCount(s.KeywordTable, row, kKeywordWeight, r.count);
+    scratch.found.push_back({r.begin, r.count, static_cast<uint8_t>(r.length)});
     s.PumpEvents();
   }
 
@@ -211,6 +221,23 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   }
   scratch.entries -= blanked * (k - 1);
   return true;
+}
+
+// Enters the keywords the passes found into the table, in the order found,
+// each with its count. The passes' tables go first: only the marks of the
+// blanked runs are kept, for the text to be rebuilt.
+void EnterFoundKeywords(Session& s, PassScratch& scratch) {
+  std::vector<FoundKeyword> found = std::move(scratch.found);
+  EntryBits gone = std::move(scratch.gone), run_starts = std::move(scratch.run_starts);
+  scratch = PassScratch();
+  scratch.gone = std::move(gone);
+  scratch.run_starts = std::move(run_starts);
+  const std::string_view text = s.CharArray.text();
+  s.KeywordTable.ReserveRows(found.size());
+  for (const FoundKeyword& keyword : found) {
+    const int64_t row = AppendRow(s.KeywordTable, text.substr(keyword.begin, keyword.length));
+    SetCount(s.KeywordTable, row, kKeywordWeight, keyword.count);
+  }
 }
 
 // The text as it stands after the passes, each blanked run one space. It
@@ -269,10 +296,13 @@ void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs, std::size_t 
     s.fields.Replace(Field::kStatusLabel, NumberToText(percent) + "%");
     s.PumpEvents();
   }
+  EnterFoundKeywords(s, scratch);
   if (blanked) {
     s.WorkText = BlankedText(s.CharArray, scratch);
+    // The list is rebuilt from the blanked text at the end: the merge does
+    // not read it, and on a huge article it would only add to the merge's
+    // own peak.
     s.CharArray = CharList();
-    BuildCharArray(s);
   } else {
     s.WorkText.assign(s.CharArray.text());
   }
@@ -287,6 +317,7 @@ void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs, std::size_t 
   s.PumpEvents();
   SortKeywordTable(s);
   ShowKeywordLine(s, std::max<int64_t>(last_pass_chars - 2, 0));
+  if (blanked) BuildCharArray(s);
 }
 
 }  // namespace qilvo::engine
