@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,7 +79,8 @@ constexpr uint32_t kPumpEvery = 1024;
 //
 // The keywords found are noted as places in that text, twelve bytes each,
 // and enter the keyword table only after the last pass, when the passes'
-// tables are gone: a huge article has millions of them.
+// tables are gone: a huge article has millions of them. They are kept in a
+// deque, which grows without moving what it holds.
 struct FoundKeyword {
   uint32_t begin;  // its bytes in the list's text
   uint32_t count;
@@ -91,7 +93,7 @@ struct PassScratch {
   RunTable table;
   std::vector<uint32_t> keyword_runs;
   std::vector<std::pair<uint32_t, uint32_t>> occurrences;  // keyword, entry
-  std::vector<std::pair<uint32_t, uint32_t>> sorted;
+  std::vector<uint32_t> sorted;  // the occurrences' entries, by keyword
   std::vector<std::pair<uint32_t, uint32_t>> places;  // entry, table run, when one sweep does
   EntryBits gone;        // entries of blanked runs
   EntryBits run_starts;  // the first entry of each blanked run
@@ -140,6 +142,7 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
   table.Reset(text);
   std::vector<std::pair<uint32_t, uint32_t>>& places = scratch.places;  // entry, table run
   places.clear();
+  if (!one_sweep) places.shrink_to_fit();  // an earlier pass's places go
   uint32_t seen = 0;
   if (one_sweep) {
     ForEachRunIn(chars, stretches, k, n - k, &gone, [&](int64_t p, uint32_t begin, uint32_t end, uint64_t hash) {
@@ -203,21 +206,26 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
       note(static_cast<uint32_t>(p), table.Find(hash, begin, end));
     });
   }
+  // Keyword kw's occurrences go to [per_keyword[kw], per_keyword[kw + 1]).
   for (std::size_t kw = 1; kw < per_keyword.size(); ++kw) per_keyword[kw] += per_keyword[kw - 1];
-  std::vector<std::pair<uint32_t, uint32_t>>& sorted = scratch.sorted;
+  std::vector<uint32_t>& sorted = scratch.sorted;
   sorted.resize(occurrences.size());
-  for (const auto& occurrence : occurrences) sorted[per_keyword[occurrence.first]++] = occurrence;
+  {
+    std::vector<uint32_t> next(per_keyword.begin(), per_keyword.end() - 1);
+    for (const auto& [kw, p] : occurrences) sorted[next[kw]++] = p;
+  }
 
   int64_t blanked = 0;
-  uint32_t keyword = UINT32_MAX;
-  int64_t resume = 0;  // the text search goes on after its own match
-  for (const auto& [kw, p] : sorted) {
-    if (kw != keyword) keyword = kw, resume = 0;
-    if (p < resume || gone.AnyIn(p, p + k)) continue;  // destroyed by a keyword blanked before
-    for (uint32_t i = p; i < p + static_cast<uint32_t>(k); ++i) gone.Set(i);
-    scratch.run_starts.Set(p);
-    ++blanked;
-    resume = p + k;
+  for (std::size_t kw = 0; kw + 1 < per_keyword.size(); ++kw) {
+    uint32_t resume = 0;  // the text search goes on after its own match
+    for (uint32_t at = per_keyword[kw]; at < per_keyword[kw + 1]; ++at) {
+      const uint32_t p = sorted[at];
+      if (p < resume || gone.AnyIn(p, p + k)) continue;  // destroyed by a keyword blanked before
+      for (uint32_t i = p; i < p + static_cast<uint32_t>(k); ++i) gone.Set(i);
+      scratch.run_starts.Set(p);
+      ++blanked;
+      resume = p + k;
+    }
   }
   scratch.entries -= blanked * (k - 1);
   return true;
