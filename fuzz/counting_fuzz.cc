@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fast.WorkText = slow.WorkText = text;
     qilvo::engine::BuildCharArray(fast);
     qilvo::engine::BuildCharArray(slow);
-    // Odd sizes count behind the repeat filter and index the merge twice,
-    // as huge texts do.
+    // Odd sizes count behind the repeat filter and index the merge in
+    // counted batches, as huge texts do (here of a few notes each).
     if (size % 2) {
-      qilvo::engine::ExtractChineseKeywords(fast, 0, 0);
+      qilvo::engine::ExtractChineseKeywords(fast, 0, 0, 4);
     } else {
       qilvo::engine::ExtractChineseKeywords(fast);
     }

@@ -277,7 +277,8 @@ Text BlankedText(CharList& chars, const PassScratch& scratch) {
 
 void BuildCharArray(Session& s) { s.CharArray.Build(s.WorkText); }
 
-void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs, std::size_t counted_from_rows) {
+void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs, std::size_t counted_from_rows,
+                            std::size_t batch_notes) {
   ClearRows(s.KeywordTable);
   int64_t last_pass_chars = 0;
   // The passes read the text from CharArray alone: WorkText, built from the
@@ -316,7 +317,7 @@ void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs, std::size_t 
   }
   scratch = PassScratch();  // the passes' tables go before the merge builds its own
 
-  MergeNestedKeywords(s, counted_from_rows);
+  MergeNestedKeywords(s, counted_from_rows, batch_notes);
   // Keywords swallowed by the merge, and list-like ones, are dropped.
   DeleteRowsIf(s.KeywordTable, [](const Table& table, int64_t row) {
     const std::string_view keyword = GetCell(table, row, kKeywordText);

@@ -27,11 +27,11 @@ void BuildCharArray(Session& s);
 // A pass with up to `one_sweep_runs` runs to look at counts them in one
 // sweep, noting where each stands; a pass with more counts them behind a
 // repeat filter and sweeps again to blank, in less memory. The nesting
-// merge takes `counted_from_rows` (nested_keywords.h). The results are the
-// same either way.
+// merge takes `counted_from_rows` and `batch_notes` (nested_keywords.h).
+// The results are the same either way.
 inline constexpr std::size_t kOneSweepRuns = std::size_t{1} << 20;
 void ExtractChineseKeywords(Session& s, std::size_t one_sweep_runs = kOneSweepRuns,
-                            std::size_t counted_from_rows = kCountedFromRows);
+                            std::size_t counted_from_rows = kCountedFromRows, std::size_t batch_notes = kBatchNotes);
 
 }  // namespace qilvo::engine
 

@@ -100,45 +100,48 @@ class KeywordGroups {
   std::size_t fewest_chars_ = 0;  // none yet
 };
 
-// The rows whose text holds each group. The first indexing of every row
-// goes into one array ordered by group (each group's rows in a slice of
-// it), counted first and then filled, four bytes a note and nothing spare:
-// a huge table holds tens of millions of notes. A small table is indexed
-// once, into the lists below, rather than twice. Rows indexed again later
-// go into lists, one per group, threaded through one vector, the latest
-// note first.
+// The rows whose text holds each group. A small table is indexed once,
+// into lists, one per group, threaded through one vector, the latest note
+// first. A huge table holds tens of millions of notes: its rows are counted
+// first, and then indexed in batches of groups, in group order, each batch
+// into one array ordered by group (each group's rows in a slice of it),
+// four bytes a note and nothing spare. A batch is made when the merge first
+// asks for one of its groups, by indexing every row's text as it then
+// stands; when the next one comes, the groups of the old batch that later
+// rows still ask for move into the lists, and the array is let go. So the
+// merge holds about one batch of notes at a time. Rows indexed again after
+// a change, and notes beyond a group's count (a changed text may hold a
+// group more often than its first text), go into the lists too.
 class Containers {
  public:
   // Indexes rows 0 .. rows - 1: index_row(b, note) calls note(group) for
-  // each group row b holds. Up to `counted_from_rows` rows go into the
-  // lists at once.
+  // each group row b holds; group_of_row gives the group each row asks for.
+  // Up to `counted_from_rows` rows go into the lists at once; a batch holds
+  // about `batch_notes` notes, and at least one group.
   template <typename IndexRow>
-  Containers(std::size_t groups, std::size_t rows, std::size_t counted_from_rows, IndexRow index_row)
-      : head_(groups, kEnd) {
+  Containers(const std::vector<uint32_t>& group_of_row, std::size_t groups, std::size_t counted_from_rows,
+             std::size_t batch_notes, IndexRow index_row)
+      : head_(groups, kEnd), batch_notes_(batch_notes) {
+    const std::size_t rows = group_of_row.size();
     if (rows <= counted_from_rows) {
       for (std::size_t b = 0; b < rows; ++b) {
         index_row(b, [&](uint32_t group) { Note(group, static_cast<uint32_t>(b)); });
       }
       return;
     }
-    // A note per group and row, however often the row holds the group.
+    counted_ = true;
+    rows_ = rows;
+    counts_.assign(groups, 0);
+    last_use_.assign(groups, 0);
+    for (std::size_t b = 0; b < rows; ++b) last_use_[group_of_row[b]] = static_cast<uint32_t>(b);
     std::vector<uint32_t> last_row(groups, kEnd);
-    const auto each_note = [&](auto note) {
-      std::fill(last_row.begin(), last_row.end(), kEnd);
-      for (std::size_t b = 0; b < rows; ++b) {
-        index_row(b, [&](uint32_t group) {
-          if (last_row[group] == b) return;
-          last_row[group] = static_cast<uint32_t>(b);
-          note(group, static_cast<uint32_t>(b));
-        });
-      }
-    };
-    starts_.assign(groups + 1, 0);
-    each_note([&](uint32_t group, uint32_t) { ++starts_[group + 1]; });
-    for (std::size_t g = 0; g < groups; ++g) starts_[g + 1] += starts_[g];
-    sorted_.resize(starts_[groups]);
-    std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
-    each_note([&](uint32_t group, uint32_t b) { sorted_[next[group]++] = b; });
+    for (std::size_t b = 0; b < rows; ++b) {
+      index_row(b, [&](uint32_t group) {
+        if (last_row[group] == b) return;  // a note per group and row
+        last_row[group] = static_cast<uint32_t>(b);
+        ++counts_[group];
+      });
+    }
   }
 
   // Notes that `row` holds `group`, unless it was the last row noted in
@@ -150,12 +153,16 @@ class Containers {
     head_[group] = static_cast<uint32_t>(links_.size() - 1);
   }
 
-  // Calls fn(row) for each row noted under `group`, a row perhaps more
-  // than once.
-  template <typename Fn>
-  void ForEach(uint32_t group, Fn fn) const {
-    if (!starts_.empty()) {
-      for (std::size_t i = starts_[group]; i < starts_[group + 1]; ++i) fn(sorted_[i]);
+  // Calls fn(b) for each row b noted under `group`, which row `row` asks
+  // for, a row perhaps more than once. The rows are asked for in order.
+  template <typename IndexRow, typename Fn>
+  void ForEach(uint32_t group, uint32_t row, IndexRow index_row, Fn fn) {
+    if (counted_) {
+      while (group >= batch_end_) NextBatch(row, index_row);
+      if (group >= batch_begin_) {
+        const std::size_t g = group - batch_begin_;
+        for (std::size_t i = starts_[g]; i < filled_[g]; ++i) fn(sorted_[i]);
+      }
     }
     for (uint32_t link = head_[group]; link != kEnd; link = links_[link].next) fn(links_[link].row);
   }
@@ -165,15 +172,60 @@ class Containers {
   struct Link {
     uint32_t row, next;
   };
-  std::vector<std::size_t> starts_;  // of each group's slice of sorted_, and the end
-  std::vector<uint32_t> sorted_;
+
+  // Lets the current batch go, keeping in the lists the notes of its groups
+  // that rows after `row` ask for, and indexes the next.
+  template <typename IndexRow>
+  void NextBatch(uint32_t row, IndexRow index_row) {
+    for (uint32_t group = batch_begin_; group < batch_end_; ++group) {
+      if (last_use_[group] <= row) continue;
+      const std::size_t g = group - batch_begin_;
+      for (std::size_t i = starts_[g]; i < filled_[g]; ++i) Note(group, sorted_[i]);
+    }
+    batch_begin_ = batch_end_;
+    std::size_t notes = counts_[batch_end_++];
+    while (batch_end_ < counts_.size() && notes + counts_[batch_end_] <= batch_notes_) notes += counts_[batch_end_++];
+    const std::size_t groups = batch_end_ - batch_begin_;
+    starts_.resize(groups + 1);
+    starts_[0] = 0;
+    for (std::size_t g = 0; g < groups; ++g) starts_[g + 1] = starts_[g] + counts_[batch_begin_ + g];
+    filled_.assign(starts_.begin(), starts_.end() - 1);
+    std::vector<uint32_t>().swap(sorted_);
+    sorted_.resize(notes);
+    std::vector<uint32_t> last_row(groups, kEnd);
+    for (std::size_t b = 0; b < rows_; ++b) {
+      index_row(b, [&](uint32_t group) {
+        if (group < batch_begin_ || group >= batch_end_) return;
+        const std::size_t g = group - batch_begin_;
+        if (last_row[g] == b) return;
+        last_row[g] = static_cast<uint32_t>(b);
+        if (filled_[g] < starts_[g + 1]) {
+          sorted_[filled_[g]++] = static_cast<uint32_t>(b);
+        } else {
+          Note(group, static_cast<uint32_t>(b));
+        }
+      });
+    }
+  }
+
   std::vector<uint32_t> head_;
   std::vector<Link> links_;
+  // Counted indexing: each group's notes as first counted, the last row
+  // that asks for each group, and the batch [batch_begin_, batch_end_)
+  // with each group's slice of sorted_ (from starts_, filled up to filled_).
+  bool counted_ = false;
+  std::size_t rows_ = 0;
+  std::size_t batch_notes_;
+  std::vector<uint32_t> counts_;
+  std::vector<uint32_t> last_use_;
+  uint32_t batch_begin_ = 0, batch_end_ = 0;
+  std::vector<std::size_t> starts_, filled_;
+  std::vector<uint32_t> sorted_;
 };
 
 }  // namespace
 
-void MergeNestedKeywords(Session& s, std::size_t counted_from_rows) {
+void MergeNestedKeywords(Session& s, std::size_t counted_from_rows, std::size_t batch_notes) {
   Table& table = s.KeywordTable;
   const int64_t rows = RowCount(table);
 
@@ -220,7 +272,7 @@ void MergeNestedKeywords(Session& s, std::size_t counted_from_rows) {
       }
     }
   };
-  Containers containers(groups.size(), static_cast<std::size_t>(rows), counted_from_rows, index_row);
+  Containers containers(group_of_row, groups.size(), counted_from_rows, batch_notes, index_row);
 
   // Whether the merge has changed a row's text. A change puts one 、 in
   // place of a keyword: fewer characters other than 、 are left, or as many
@@ -231,7 +283,7 @@ void MergeNestedKeywords(Session& s, std::size_t counted_from_rows) {
     const Text keyword(GetCell(table, a, kKeywordText));
     hits.clear();
     if (!changed[a]) {
-      containers.ForEach(group_of_row[a], [&](uint32_t b) {
+      containers.ForEach(group_of_row[a], static_cast<uint32_t>(a), index_row, [&](uint32_t b) {
         if (b != a && FindFirst(GetCell(table, b, kKeywordText), keyword) != -1) hits.push_back(b);
       });
       std::sort(hits.begin(), hits.end());

@@ -34,8 +34,9 @@ using Extract = void (*)(Session&);
 // behind its repeat filter, as it does on huge texts.
 void ExtractInOneSweep(Session& s) { ExtractChineseKeywords(s); }
 // Behind the repeat filter, as huge texts count, and with the merge's index
-// counted first, as huge tables are.
-void ExtractBehindFilter(Session& s) { ExtractChineseKeywords(s, 0, 0); }
+// counted first and made in batches, as huge tables are: here batches of a
+// few notes, so that most tables take several.
+void ExtractBehindFilter(Session& s) { ExtractChineseKeywords(s, 0, 0, 3); }
 
 Outcome RunChinese(Extract extract, const Text& text) {
   Harness h;
