@@ -51,7 +51,10 @@ void CutLeadingClause(Table& table, int64_t row, std::string_view comma, int64_t
 
 void BuildSentenceTable(Session& s) {
   Table& table = s.SentenceTable;
-  ClearRows(table);
+  // Each row's score "1" and its ordinal, the row's place, are only
+  // written in once something changes them or moves the rows: until the
+  // sentences are scored, a row takes one cell.
+  table.NumberRows(kSentenceScore, "1", kSentenceOrdinal);
   // The table keeps the marked article and its rows point into it: the
   // sentences are not copied one by one.
   table.Adopt(std::move(s.WorkText));
@@ -72,8 +75,6 @@ void BuildSentenceTable(Session& s) {
     if (end - begin < kMinSentenceBytes) continue;
     const int64_t row = AppendRow(table, {});
     table.SetCellToAdopted(row, kSentenceText, begin, end - begin);
-    SetCount(table, row, kSentenceOrdinal, RowCount(table));
-    SetCount(table, row, kSentenceScore, 1);
   }
   // The pieces go before the hashes come: on a huge article they are
   // millions.

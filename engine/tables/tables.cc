@@ -1,6 +1,7 @@
 #include "engine/tables/tables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -24,13 +25,19 @@ Table::Table(const Table& other) : columns_(other.columns_) { *this = other; }
 Table& Table::operator=(const Table& other) {
   if (this == &other) return *this;
   columns_ = other.columns_;
+  stride_ = other.stride_;
   chunks_.clear();
   rows_ = capacity_ = 0;
   Grow(other.rows_);
   for (std::size_t r = 0; r < other.rows_; r += kChunkRows) {
     const std::size_t rows = std::min(kChunkRows, other.rows_ - r);
-    std::copy_n(other.RowAt(r), rows * static_cast<std::size_t>(columns_), RowAt(r));
+    std::copy_n(other.RowAt(r), rows * static_cast<std::size_t>(stride_), RowAt(r));
   }
+  constant_column_ = other.constant_column_;
+  number_column_ = other.number_column_;
+  constant_ = other.constant_;
+  numbers_.clear();
+  numbered_ = 0;
   rows_ = other.rows_;
   adopted_ = other.adopted_;
   blocks_.clear();
@@ -46,6 +53,7 @@ Table& Table::operator=(const Table& other) {
 Table& Table::operator=(Table&& other) noexcept {
   if (this == &other) return *this;
   columns_ = other.columns_;
+  stride_ = std::exchange(other.stride_, other.columns_);
   chunks_ = std::move(other.chunks_);
   rows_ = std::exchange(other.rows_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
@@ -56,12 +64,18 @@ Table& Table::operator=(Table&& other) noexcept {
   block_used_ = std::exchange(other.block_used_, 0);
   other.blocks_.clear();
   other.block_sizes_.clear();
+  constant_column_ = other.constant_column_;
+  number_column_ = other.number_column_;
+  constant_ = std::move(other.constant_);
+  numbers_ = std::move(other.numbers_);
+  numbered_ = std::exchange(other.numbered_, 0);
+  other.numbers_.clear();
   return *this;
 }
 
 void Table::Grow(std::size_t rows) {
   if (rows <= capacity_) return;
-  const auto width = static_cast<std::size_t>(columns_);
+  const auto width = static_cast<std::size_t>(stride_);
   if (capacity_ < kChunkRows) {
     // The first chunk grows by doubling, moving its rows, up to full size.
     const std::size_t room = std::min(kChunkRows, std::max({rows, 2 * capacity_, std::size_t{8}}));
@@ -75,6 +89,73 @@ void Table::Grow(std::size_t rows) {
     chunks_.push_back(std::make_unique_for_overwrite<CellData[]>(kChunkRows * width));
     capacity_ += kChunkRows;
   }
+}
+
+namespace {
+
+// The bytes before number n (from 1) in "123...", and n's digits.
+std::size_t NumberOffset(std::size_t n, std::size_t* digits) {
+  std::size_t offset = 0, width = 1, first = 1;
+  while (n >= first * 10) {
+    offset += 9 * first * width;
+    first *= 10;
+    ++width;
+  }
+  *digits = width;
+  return offset + (n - first) * width;
+}
+
+}  // namespace
+
+void Table::NumberRows(int constant_column, std::string_view constant, int number_column) {
+  Clear();
+  chunks_.clear();
+  capacity_ = 0;
+  stride_ = 1;
+  constant_column_ = constant_column;
+  number_column_ = number_column;
+  constant_.assign(constant);
+}
+
+std::string_view Table::Unstored(int64_t row, int column) const {
+  if (column == constant_column_) return constant_;
+  // The places are written once, for every row there is, when the first is
+  // read: reading changes nothing a view of the table holds.
+  const auto n = static_cast<std::size_t>(row) + 1;
+  std::size_t digits = 0;
+  const std::size_t offset = NumberOffset(n, &digits);
+  if (n > numbered_) {
+    std::size_t last_digits = 0;
+    numbers_.reserve(NumberOffset(rows_, &last_digits) + last_digits);
+    char buffer[24];
+    for (++numbered_; numbered_ <= rows_; ++numbered_) {
+      const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, numbered_);
+      numbers_.append(buffer, end);
+    }
+    numbered_ = rows_;
+  }
+  return std::string_view(numbers_).substr(offset, digits);
+}
+
+void Table::Widen() {
+  if (stride_ == columns_) return;
+  std::vector<std::unique_ptr<CellData[]>> narrow = std::move(chunks_);
+  chunks_.clear();
+  capacity_ = 0;
+  stride_ = columns_;
+  Grow(rows_);
+  char number[24];
+  for (std::size_t r = 0; r < rows_; ++r) {
+    CellData* row = RowAt(r);
+    row[0] = narrow[r >> kChunkShift][r & (kChunkRows - 1)];
+    for (int c = 1; c < columns_; ++c) row[c].head = 0;
+    const auto [end, error] = std::to_chars(number, number + sizeof number, r + 1);
+    SetCell(static_cast<int64_t>(r), number_column_, std::string_view(number, static_cast<std::size_t>(end - number)));
+    SetCell(static_cast<int64_t>(r), constant_column_, constant_);
+  }
+  constant_.clear();
+  Text().swap(numbers_);
+  numbered_ = 0;
 }
 
 void Table::ReleaseSpareChunks() {
@@ -100,6 +181,12 @@ Table::Span Table::Allocate(std::size_t size) {
 }
 
 void Table::SetCell(int64_t row, int column, std::string_view text) {
+  if (column >= stride_) {
+    const Text kept(text);  // it may be an unstored cell's text
+    Widen();
+    SetCell(row, column, kept);
+    return;
+  }
   CellData& c = At(row, column);
   const auto size = static_cast<uint32_t>(text.size());
   if (size == 0) {
@@ -136,6 +223,7 @@ void Table::SetCell(int64_t row, int column, std::string_view text) {
 }
 
 void Table::SetCellToAdopted(int64_t row, int column, std::size_t offset, std::size_t size) {
+  if (column >= stride_) Widen();
   CellData& c = At(row, column);
   c.span = Span{static_cast<uint32_t>(size), 0, static_cast<uint32_t>(offset)};
   c.head = kSpanned | static_cast<uint32_t>(size);
@@ -149,7 +237,7 @@ void Table::AddRow(std::string_view first) {
       // of any text standing in one.
       const auto begin = reinterpret_cast<std::uintptr_t>(chunks_[0].get());
       const auto from = reinterpret_cast<std::uintptr_t>(first.data());
-      if (from >= begin && from < begin + rows_ * static_cast<std::size_t>(columns_) * sizeof(CellData)) {
+      if (from >= begin && from < begin + rows_ * static_cast<std::size_t>(stride_) * sizeof(CellData)) {
         kept.assign(first);
         first = kept;
       }
@@ -157,7 +245,7 @@ void Table::AddRow(std::string_view first) {
     Grow(rows_ + 1);
   }
   CellData* row = RowAt(rows_);
-  for (int c = 0; c < columns_; ++c) row[c].head = 0;
+  for (int c = 0; c < stride_; ++c) row[c].head = 0;
   ++rows_;
   SetCell(rows() - 1, 0, first);
 }
@@ -170,10 +258,14 @@ void Table::Clear() {
   // A news article's rows keep their room for the next run; a huge
   // article's go.
   rows_ = 0;
-  if (capacity_ * static_cast<std::size_t>(columns_) * sizeof(CellData) > kLargestBlockBytes) {
+  if (stride_ != columns_ || capacity_ * static_cast<std::size_t>(stride_) * sizeof(CellData) > kLargestBlockBytes) {
     chunks_.clear();
     capacity_ = 0;
   }
+  stride_ = columns_;
+  constant_.clear();
+  Text().swap(numbers_);
+  numbered_ = 0;
   Text().swap(adopted_);
   // A first block of the first size stays for the next run; the others go.
   const std::size_t kept = !blocks_.empty() && block_sizes_[0] == kFirstBlockBytes ? 1 : 0;
@@ -183,6 +275,7 @@ void Table::Clear() {
 }
 
 void Table::RemoveRowsIf(const std::function<bool(int64_t row)>& drop) {
+  Widen();
   const auto width = static_cast<std::size_t>(columns_);
   std::size_t kept = 0;
   for (std::size_t r = 0; r < rows_; ++r) {
@@ -197,6 +290,7 @@ void Table::RemoveRowsIf(const std::function<bool(int64_t row)>& drop) {
 void Table::Permute(std::vector<uint32_t>& order) {
   // The rows move into their places along the cycles of the permutation,
   // in the table itself: a huge table is never held twice.
+  Widen();
   const auto width = static_cast<std::size_t>(columns_);
   CellData held[kMaxColumns];
   for (std::size_t i = 0; i < order.size(); ++i) {

@@ -37,7 +37,7 @@ class Table {
  public:
   static constexpr int kMaxColumns = 3;
 
-  explicit Table(int columns) : columns_(columns) {}
+  explicit Table(int columns) : columns_(columns), stride_(columns) {}
   Table(const Table& other);
   Table& operator=(const Table& other);
   // A table moved from is left empty.
@@ -51,6 +51,7 @@ class Table {
 
   // The cell's text; row and column must exist.
   std::string_view Cell(int64_t row, int column) const {
+    if (column >= stride_) return Unstored(row, column);
     const CellData& c = At(row, column);
     const std::size_t size = c.head & ~kSpanned;
     if (c.head & kSpanned) return std::string_view(BlockData(c.span.block) + c.span.at, size);
@@ -71,8 +72,16 @@ class Table {
   // gone or rewritten.
   void Adopt(Text text);
   std::string_view adopted() const { return adopted_; }
-  // Removes every row and every byte the table keeps.
+  // Removes every row and every byte the table keeps, and ends NumberRows.
   void Clear();
+  // Until the table is next cleared, every row reads `constant` in
+  // `constant_column` and its place from 1 ("1", "2", ...) in
+  // `number_column`, without either being stored: a row takes one cell,
+  // not three, while a huge article's keywords are found. Writing either
+  // column, or removing or moving rows, first gives every row its full
+  // width, those texts written in. The table must be empty, and the two
+  // columns must be all columns but the first.
+  void NumberRows(int constant_column, std::string_view constant, int number_column);
   // Removes the rows for which drop(row) holds, row being its index before
   // any removal; the others keep their order.
   void RemoveRowsIf(const std::function<bool(int64_t row)>& drop);
@@ -113,15 +122,19 @@ class Table {
   static constexpr std::size_t kChunkRows = std::size_t{1} << kChunkShift;
 
   CellData* RowAt(std::size_t row) {
-    return chunks_[row >> kChunkShift].get() + (row & (kChunkRows - 1)) * static_cast<std::size_t>(columns_);
+    return chunks_[row >> kChunkShift].get() + (row & (kChunkRows - 1)) * static_cast<std::size_t>(stride_);
   }
   const CellData* RowAt(std::size_t row) const {
-    return chunks_[row >> kChunkShift].get() + (row & (kChunkRows - 1)) * static_cast<std::size_t>(columns_);
+    return chunks_[row >> kChunkShift].get() + (row & (kChunkRows - 1)) * static_cast<std::size_t>(stride_);
   }
   CellData& At(int64_t row, int column) { return RowAt(static_cast<std::size_t>(row))[column]; }
   const CellData& At(int64_t row, int column) const { return RowAt(static_cast<std::size_t>(row))[column]; }
   // Room for at least `rows` rows in all.
   void Grow(std::size_t rows);
+  // The text of a cell NumberRows keeps unstored.
+  std::string_view Unstored(int64_t row, int column) const;
+  // Gives every row its full width (see NumberRows).
+  void Widen();
   // Lets go of the chunks no row needs; the first stays.
   void ReleaseSpareChunks();
   const char* BlockData(uint32_t block) const { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
@@ -130,6 +143,7 @@ class Table {
   Span Allocate(std::size_t size);
 
   int columns_;
+  int stride_;  // cells stored a row: columns_, or 1 while NumberRows holds
   std::vector<std::unique_ptr<CellData[]>> chunks_;
   std::size_t rows_ = 0;
   std::size_t capacity_ = 0;  // rows the chunks have room for
@@ -138,6 +152,12 @@ class Table {
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<uint32_t> block_sizes_;
   std::size_t block_used_ = 0;  // of the last block
+  // While NumberRows holds: the columns and the constant text, and the
+  // places "123...n" written end to end once a number is read.
+  int constant_column_ = 0, number_column_ = 0;
+  Text constant_;
+  mutable Text numbers_;
+  mutable std::size_t numbered_ = 0;  // places written in numbers_
 };
 
 // Removes every row.

@@ -197,6 +197,64 @@ TEST(TableTest, ManyRowsBehaveAsFew) {
   }
 }
 
+// Rows numbered without storing their numbers read exactly as rows written
+// cell by cell, before and after anything gives them their full width.
+TEST(TableTest, NumberedRowsReadAsWritten) {
+  constexpr int kRows = 40000;
+  const auto written = [&](int rows) {
+    Table t(3);
+    for (int i = 0; i < rows; ++i) {
+      AppendRow(t, "s" + std::to_string(i));
+      SetCell(t, i, 1, "1");
+      SetCell(t, i, 2, std::to_string(i + 1));
+    }
+    return t;
+  };
+  const auto numbered = [&](int rows) {
+    Table t(3);
+    AppendRow(t, "left from before");
+    t.NumberRows(1, "1", 2);
+    for (int i = 0; i < rows; ++i) AppendRow(t, "s" + std::to_string(i));
+    return t;
+  };
+  Table t = numbered(kRows);
+  EXPECT_TRUE(t == written(kRows));
+  EXPECT_EQ(GetCell(t, 9, 2), "10");
+  EXPECT_EQ(GetCell(t, kRows - 1, 2), std::to_string(kRows));
+  AppendRow(t, "s" + std::to_string(kRows));  // after a number was read
+  EXPECT_TRUE(t == written(kRows + 1));
+  Table copy = t;
+  EXPECT_TRUE(copy == written(kRows + 1));
+
+  // Writing a number, even from another row's unstored number, widens.
+  SetCell(t, 3, 2, GetCell(t, 12345, 2));
+  Table want = written(kRows + 1);
+  SetCell(want, 3, 2, "12346");
+  EXPECT_TRUE(t == want);
+  SetCell(t, 0, 0, "unchanged width");  // the first column needs no widening
+  SetCell(want, 0, 0, "unchanged width");
+  EXPECT_TRUE(t == want);
+
+  for (const bool sort : {true, false}) {
+    Table moved = numbered(kRows);
+    Table expected = written(kRows);
+    if (sort) {
+      SortRowsByKey(moved);  // all keys "1": every row stays
+      SortRowsByKey(expected);
+    } else {
+      const auto odd = [](const Table&, int64_t row) { return row % 2 == 1; };
+      DeleteRowsIf(moved, odd);
+      DeleteRowsIf(expected, odd);
+    }
+    EXPECT_TRUE(moved == expected) << sort;
+  }
+
+  ClearRows(t);  // ends the numbering
+  AppendRow(t, "plain");
+  EXPECT_EQ(GetCell(t, 0, 1), "");
+  EXPECT_EQ(GetCell(t, 0, 2), "");
+}
+
 TEST(TableTest, DeleteRowsIfKeepsTheOthersInOrder) {
   Table t = Keyed({"1", "2", "1", "3", "1"});
   DeleteRowsIf(t, [](const Table& table, int64_t row) { return GetCell(table, row, 1) == "1"; });
