@@ -14,13 +14,12 @@ import sys
 import tempfile
 
 SIZE = 20 * 1024 * 1024
-# Peak resident memory over the article's size, at most. Measured at 6.2x
+# Peak resident memory over the article's size, at most. Measured at 4.6x
 # (Chinese: the marked article the sentence rows point into, the keyword
-# text, and the keyword passes' and nesting merge's tables) and 2.8x
-# (English) when this bound was set; the room above that is for allocators
-# and libraries, not for another copy of the text. Lower them as the engine
-# holds less.
-LIMITS = {"zh-gbk": 8.0, "en": 3.5}
+# text, and the keyword passes' tables) and 2.9x (English) when this bound
+# was set; the room above that is for allocators and libraries, not for
+# another copy of the text. Lower them as the engine holds less.
+LIMITS = {"zh-gbk": 6.0, "en": 3.5}
 
 
 def peak_of_child_kib(args: list[str]) -> int:
