@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,8 +78,7 @@ constexpr uint32_t kPumpEvery = 1024;
 //
 // The keywords found are noted as places in that text, twelve bytes each,
 // and enter the keyword table only after the last pass, when the passes'
-// tables are gone: a huge article has millions of them. They are kept in a
-// deque, which grows without moving what it holds.
+// tables are gone: a huge article has millions of them.
 struct FoundKeyword {
   uint32_t begin;  // its bytes in the list's text
   uint32_t count;

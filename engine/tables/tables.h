@@ -74,13 +74,13 @@ class Table {
   std::string_view adopted() const { return adopted_; }
   // Removes every row and every byte the table keeps, and ends NumberRows.
   void Clear();
-  // Until the table is next cleared, every row reads `constant` in
-  // `constant_column` and its place from 1 ("1", "2", ...) in
+  // Empties the table; then, until it is next cleared, every row reads
+  // `constant` in `constant_column` and its place from 1 ("1", "2", ...) in
   // `number_column`, without either being stored: a row takes one cell,
   // not three, while a huge article's keywords are found. Writing either
   // column, or removing or moving rows, first gives every row its full
-  // width, those texts written in. The table must be empty, and the two
-  // columns must be all columns but the first.
+  // width, those texts written in. The two columns must be all the
+  // columns but the first.
   void NumberRows(int constant_column, std::string_view constant, int number_column);
   // Removes the rows for which drop(row) holds, row being its index before
   // any removal; the others keep their order.
