@@ -289,6 +289,9 @@ void TakeAndShow(Session& s, int64_t bound, Joining joining) {
 }  // namespace
 
 void SelectChineseSentences(Session& s) {
+  // The rows take their full width before the joined copy is made: on a
+  // huge article the two would otherwise add up.
+  s.SentenceTable.Widen();
   // Neither the scores nor the penalties change a sentence's text.
   const JoinedSentences joined(s.SentenceTable);
   ScoreByKeywords(s, joined);
@@ -324,6 +327,7 @@ void SelectChineseSentences(Session& s) {
 }
 
 void SelectEnglishSentences(Session& s) {
+  s.SentenceTable.Widen();  // before the joined copy, as above
   ScoreByKeywords(s, JoinedSentences(s.SentenceTable));
 
   // A question is marked down.

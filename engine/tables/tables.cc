@@ -139,16 +139,24 @@ std::string_view Table::Unstored(int64_t row, int column) const {
 
 void Table::Widen() {
   if (stride_ == columns_) return;
-  std::vector<std::unique_ptr<CellData[]>> narrow = std::move(chunks_);
-  chunks_.clear();
-  capacity_ = 0;
+  // Chunk by chunk, each narrow one let go as soon as its rows are copied:
+  // a chunk holds as many rows either way, so every row stays in its chunk,
+  // and the table is never held twice.
+  const auto width = static_cast<std::size_t>(columns_);
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    const std::size_t room = i == 0 ? std::min(capacity_, kChunkRows) : kChunkRows;
+    auto wide = std::make_unique_for_overwrite<CellData[]>(room * width);
+    const std::size_t first = i << kChunkShift;
+    const std::size_t rows = first < rows_ ? std::min(room, rows_ - first) : 0;
+    for (std::size_t j = 0; j < rows; ++j) {
+      wide[j * width] = chunks_[i][j];
+      for (std::size_t c = 1; c < width; ++c) wide[j * width + c].head = 0;
+    }
+    chunks_[i] = std::move(wide);
+  }
   stride_ = columns_;
-  Grow(rows_);
   char number[24];
   for (std::size_t r = 0; r < rows_; ++r) {
-    CellData* row = RowAt(r);
-    row[0] = narrow[r >> kChunkShift][r & (kChunkRows - 1)];
-    for (int c = 1; c < columns_; ++c) row[c].head = 0;
     const auto [end, error] = std::to_chars(number, number + sizeof number, r + 1);
     SetCell(static_cast<int64_t>(r), number_column_, std::string_view(number, static_cast<std::size_t>(end - number)));
     SetCell(static_cast<int64_t>(r), constant_column_, constant_);

@@ -82,6 +82,8 @@ class Table {
   // width, those texts written in. The two columns must be all the
   // columns but the first.
   void NumberRows(int constant_column, std::string_view constant, int number_column);
+  // Gives every row its full width now, as the first write would.
+  void Widen();
   // Removes the rows for which drop(row) holds, row being its index before
   // any removal; the others keep their order.
   void RemoveRowsIf(const std::function<bool(int64_t row)>& drop);
@@ -133,8 +135,6 @@ class Table {
   void Grow(std::size_t rows);
   // The text of a cell NumberRows keeps unstored.
   std::string_view Unstored(int64_t row, int column) const;
-  // Gives every row its full width (see NumberRows).
-  void Widen();
   // Lets go of the chunks no row needs; the first stays.
   void ReleaseSpareChunks();
   const char* BlockData(uint32_t block) const { return block == 0 ? adopted_.data() : blocks_[block - 1].get(); }
