@@ -117,7 +117,8 @@ class Containers {
   // Indexes rows 0 .. rows - 1: index_row(b, note) calls note(group) for
   // each group row b holds; group_of_row gives the group each row asks for.
   // Up to `counted_from_rows` rows go into the lists at once; a batch holds
-  // about `batch_notes` notes, and at least one group.
+  // about `batch_notes` notes (more on the largest tables), and at least
+  // one group.
   template <typename IndexRow>
   Containers(const std::vector<uint32_t>& group_of_row, std::size_t groups, std::size_t counted_from_rows,
              std::size_t batch_notes, IndexRow index_row)
@@ -135,13 +136,18 @@ class Containers {
     last_use_.assign(groups, 0);
     for (std::size_t b = 0; b < rows; ++b) last_use_[group_of_row[b]] = static_cast<uint32_t>(b);
     std::vector<uint32_t> last_row(groups, kEnd);
+    std::size_t notes = 0;
     for (std::size_t b = 0; b < rows; ++b) {
       index_row(b, [&](uint32_t group) {
         if (last_row[group] == b) return;  // a note per group and row
         last_row[group] = static_cast<uint32_t>(b);
         ++counts_[group];
+        ++notes;
       });
     }
+    // Each batch indexes every row again: on the largest tables the
+    // batches grow, so that there are never many more than kMostBatches.
+    batch_notes_ = std::max(batch_notes_, notes / kMostBatches);
   }
 
   // Notes that `row` holds `group`, unless it was the last row noted in
@@ -169,6 +175,7 @@ class Containers {
 
  private:
   static constexpr uint32_t kEnd = UINT32_MAX;
+  static constexpr std::size_t kMostBatches = 8;
   struct Link {
     uint32_t row, next;
   };

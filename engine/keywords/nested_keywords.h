@@ -24,8 +24,8 @@ inline constexpr std::string_view kEnumerationComma = "\xA1\xA2";  // 、
 // Costs: about linear in the rows (each indexed under the keywords it
 // holds), not quadratic; see nested_keywords.cc. A table of more than
 // `counted_from_rows` rows is counted first and then indexed in batches of
-// about `batch_notes` notes, in less memory. The results are the same
-// either way.
+// about `batch_notes` notes (fewer, larger ones on the largest tables), in
+// less memory. The results are the same either way.
 inline constexpr std::size_t kCountedFromRows = std::size_t{1} << 16;
 inline constexpr std::size_t kBatchNotes = std::size_t{1} << 22;
 void MergeNestedKeywords(Session& s, std::size_t counted_from_rows = kCountedFromRows,
