@@ -204,19 +204,18 @@ bool RunPass(Session& s, int k, PassScratch& scratch, std::size_t one_sweep_runs
       note(static_cast<uint32_t>(p), table.Find(hash, begin, end));
     });
   }
-  // Keyword kw's occurrences go to [per_keyword[kw], per_keyword[kw + 1]).
+  // Keyword kw's occurrences go to [per_keyword[kw], per_keyword[kw + 1]);
+  // filling a slice moves its start up to the next one's, so afterwards
+  // keyword kw's stand in [per_keyword[kw - 1], per_keyword[kw]).
   for (std::size_t kw = 1; kw < per_keyword.size(); ++kw) per_keyword[kw] += per_keyword[kw - 1];
   std::vector<uint32_t>& sorted = scratch.sorted;
   sorted.resize(occurrences.size());
-  {
-    std::vector<uint32_t> next(per_keyword.begin(), per_keyword.end() - 1);
-    for (const auto& [kw, p] : occurrences) sorted[next[kw]++] = p;
-  }
+  for (const auto& [kw, p] : occurrences) sorted[per_keyword[kw]++] = p;
 
   int64_t blanked = 0;
   for (std::size_t kw = 0; kw + 1 < per_keyword.size(); ++kw) {
     uint32_t resume = 0;  // the text search goes on after its own match
-    for (uint32_t at = per_keyword[kw]; at < per_keyword[kw + 1]; ++at) {
+    for (uint32_t at = kw == 0 ? 0 : per_keyword[kw - 1]; at < per_keyword[kw]; ++at) {
       const uint32_t p = sorted[at];
       if (p < resume || gone.AnyIn(p, p + k)) continue;  // destroyed by a keyword blanked before
       for (uint32_t i = p; i < p + static_cast<uint32_t>(k); ++i) gone.Set(i);

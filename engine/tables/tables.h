@@ -10,11 +10,12 @@
 // Memory: a huge article's sentences and keywords run to millions of rows,
 // so a cell is 16 bytes, and rows are kept in chunks of a fixed number: a
 // table that grows moves no row once it has a second chunk, so it is never
-// held twice while it grows, and has at most one chunk's room to spare. A text of up to 12 bytes (a count, most scores, a
-// short keyword) stands in the cell itself; a longer one is a span of bytes
-// the table keeps, either in blocks it fills as texts come or in a text it
-// adopted whole (the marked article, whose sentences then stay where they
-// are instead of being copied one by one). A cell owns its span: writing a
+// held twice while it grows, and has at most one chunk's room to spare. A
+// text of up to 12 bytes (a count, most scores, a short keyword) stands in
+// the cell itself; a longer one is a span of bytes the table keeps, either
+// in blocks it fills as texts come or in a text it adopted whole (the
+// marked article, whose sentences then stay where they are instead of
+// being copied one by one). A cell owns its span: writing a
 // text no longer than the span overwrites it there, and a text cut from the
 // cell's own bytes only moves the span's ends. A text read from a cell (a
 // view) holds until the table next changes.
